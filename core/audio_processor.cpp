@@ -1,0 +1,78 @@
+#include "audio_processor.h"
+
+#include <algorithm>
+
+#include "../effects/bass_boost.h"
+#include "../effects/clarity_enhancer.h"
+#include "../effects/dynamic_range_compressor.h"
+#include "../effects/equalizer.h"
+#include "../effects/spatial_effect.h"
+#include "../effects/treble_boost.h"
+#include "../effects/volume_boost.h"
+
+namespace corvassa {
+
+namespace {
+
+const std::vector<float>& band_frequencies() {
+    static const std::vector<float> frequencies = {32.0f,   64.0f,   125.0f,  250.0f,
+                                                   500.0f,  1000.0f, 2000.0f, 4000.0f,
+                                                   8000.0f, 16000.0f};
+    return frequencies;
+}
+
+}  // namespace
+
+AudioProcessor::AudioProcessor(const std::string& device_model) : device_model(device_model) {
+    // Every effect starts from the raw value of its parameter; the mappings
+    // apply only from the first fan-out on.
+    const AudioParams& p = current_params;
+    effects.reserve(7);
+    try {
+        effects.push_back(new BassBoost(p.bass_boost, this->device_model));
+        effects.push_back(new TrebleBoost(p.treble_boost, this->device_model));
+        effects.push_back(new SpatialEffect(p.spatial_width, this->device_model));
+        effects.push_back(new ClarityEnhancer(p.clarity, this->device_model));
+        effects.push_back(new VolumeBoost(p.volume_boost, this->device_model));
+        effects.push_back(new DynamicRangeCompressor(this->device_model));
+        equalizer = new Equalizer(p.eq_gains, band_frequencies(), this->device_model);
+        effects.push_back(equalizer);
+    } catch (...) {
+        for (AudioEffect* effect : effects) delete effect;
+        throw;
+    }
+}
+
+AudioProcessor::~AudioProcessor() {
+    for (AudioEffect* effect : effects) delete effect;
+}
+
+void AudioProcessor::fan_out(const AudioParams& params) {
+    effects[0]->update_param(params.bass_boost);
+    effects[1]->update_param(params.treble_boost);
+    effects[2]->update_param(params.spatial_width);
+    effects[3]->update_param(params.clarity);
+    effects[4]->update_param(params.volume_boost);
+    effects[5]->update_param(params.dynamic_range);
+    equalizer->update_gains(params.eq_gains);
+}
+
+void AudioProcessor::update_params(const AudioParams& params) {
+    if (&params != &current_params) current_params = params;
+    fan_out(current_params);
+}
+
+void AudioProcessor::process(AudioBuffer& buffer) {
+    for (AudioEffect* effect : effects) effect->process(buffer);
+}
+
+void AudioProcessor::process_samples(const float* in, float* out, size_t n, int32_t channels,
+                                     int32_t sample_rate) {
+    block_.samples.assign(in, in + n);  // keeps its capacity from block to block
+    block_.channels = channels;
+    block_.sample_rate = sample_rate;
+    process(block_);
+    std::copy(block_.samples.begin(), block_.samples.end(), out);
+}
+
+}  // namespace corvassa

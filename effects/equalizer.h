@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../core/audio_effect.h"
+
+namespace corvassa {
+
+// Coefficients of one peaking band in transposed direct form II. The filter's
+// b1 and a1 are equal and share k.
+struct BandCoefficients {
+    float b0, k, b2, a2;
+};
+
+// Ten peaking (bell) filters in cascade, one per band, in ascending band
+// order. A band's gain is the filter's linear amplitude factor A, so its
+// centre is lifted by A squared; Q is 1/sqrt(2). Each channel position has its
+// own filter states in every band, kept from block to block.
+class Equalizer : public AudioEffect {
+public:
+    Equalizer(const std::vector<float>& gains, const std::vector<float>& frequencies,
+              const std::string& device_model);
+    void process(AudioBuffer& buffer) override;
+    // Does nothing: the equalizer takes its ten gains through update_gains.
+    void update_param(float value) override;
+    // Takes the ten band gains: each doubled, then on a tablet x1.2 below
+    // 1 kHz and x1.1 from 1 kHz up. Band states are kept.
+    void update_gains(const std::vector<float>& g);
+
+    // Whether band j is passed over at sample_rate: its centre at or above
+    // Nyquist, or a gain that makes the filter non-finite or unstable.
+    bool band_is_bypassed(size_t j, float sample_rate) const;
+    // The band's coefficients at sample_rate, rounded step by step.
+    static BandCoefficients coefficients(float frequency, float gain, float sample_rate);
+
+    std::vector<float> gains;
+    std::vector<float> frequencies;
+    // Per band: z1 and z2 of channel 0, then of channel 1, and so on. Grows
+    // when a block has more channels than seen before.
+    std::vector<std::vector<float>> band_states;
+    std::string device_model;
+
+private:
+    void ensure_channel_states(size_t channels);
+};
+
+}  // namespace corvassa

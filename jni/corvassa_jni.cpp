@@ -1,0 +1,135 @@
+// The five native methods of com.example.Corvassa. The Java class declares
+// them synchronized, so calls never overlap and nothing here needs a lock.
+// No C++ exception may cross into the VM: every entry point catches them all.
+
+#include <jni.h>
+
+#include <string>
+
+#include "../core/audio_params.h"
+#include "../core/audio_processor.h"
+#include "../core/config_loader.h"
+
+using corvassa::AudioParams;
+using corvassa::AudioProcessor;
+using corvassa::current_params;
+
+namespace {
+
+AudioProcessor* g_audio_processor = nullptr;
+
+// The modified UTF-8 bytes of a Java string, copied. A null reference gives
+// the empty text (ok stays true), which as a path names no file that opens; a failed conversion (an exception is then
+// pending) sets ok to false.
+std::string copy_string(JNIEnv* env, jstring text, bool& ok) {
+    ok = true;
+    if (text == nullptr) return std::string();
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    if (chars == nullptr) {
+        ok = false;
+        return std::string();
+    }
+    std::string copy;
+    try {
+        copy = chars;
+    } catch (...) {
+        ok = false;
+    }
+    env->ReleaseStringUTFChars(text, chars);
+    return copy;
+}
+
+// Loads the configuration into current_params; with a processor the values
+// also reach its effects. Without one nothing is lost: a processor built
+// later starts from them.
+bool load_config(const std::string& path) {
+    if (g_audio_processor != nullptr) return g_audio_processor->load_config(path);
+    return corvassa::read_config_file(path, current_params);
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_com_example_Corvassa_initAudioProcessor(JNIEnv* env, jclass,
+                                                                    jstring config_path,
+                                                                    jstring device_model) {
+    if (g_audio_processor != nullptr) return;
+    try {
+        bool ok;
+        const std::string device = copy_string(env, device_model, ok);
+        if (!ok) return;
+        g_audio_processor = new AudioProcessor(device);
+        // A null path names no file: the empty path fails to open like one.
+        const std::string path = copy_string(env, config_path, ok);
+        if (!ok) return;
+        g_audio_processor->load_config(path);
+    } catch (...) {
+    }
+}
+
+JNIEXPORT void JNICALL Java_com_example_Corvassa_processAudio(JNIEnv* env, jclass,
+                                                              jfloatArray samples, jint channels,
+                                                              jint sample_rate) {
+    if (samples == nullptr || g_audio_processor == nullptr) return;
+    const jsize n = env->GetArrayLength(samples);
+    jfloat* elements = env->GetFloatArrayElements(samples, nullptr);
+    if (elements == nullptr) return;
+    jint mode = 0;
+    try {
+        g_audio_processor->process_samples(elements, elements, static_cast<size_t>(n), channels,
+                                           sample_rate);
+    } catch (...) {
+        mode = JNI_ABORT;  // the host's array stays as it was
+    }
+    env->ReleaseFloatArrayElements(samples, elements, mode);
+}
+
+JNIEXPORT void JNICALL Java_com_example_Corvassa_updateAudioParams(
+    JNIEnv* env, jclass, jfloat bass_boost, jfloat treble_boost, jfloat spatial_width,
+    jfloat clarity, jfloat volume_boost, jfloat dynamic_range, jfloatArray eq_gains) {
+    try {
+        AudioParams params;
+        params.bass_boost = bass_boost;
+        params.treble_boost = treble_boost;
+        params.spatial_width = spatial_width;
+        params.clarity = clarity;
+        params.volume_boost = volume_boost;
+        params.dynamic_range = dynamic_range;
+        // Bands the array does not reach stay 2.0; entries past the tenth are
+        // ignored. A null array counts as an empty one.
+        if (eq_gains != nullptr) {
+            const jsize n = env->GetArrayLength(eq_gains);
+            jfloat* gains = env->GetFloatArrayElements(eq_gains, nullptr);
+            if (gains == nullptr) return;
+            for (jsize i = 0; i < n && i < corvassa::kBandCount; ++i) params.eq_gains[i] = gains[i];
+            env->ReleaseFloatArrayElements(eq_gains, gains, JNI_ABORT);
+        }
+        if (g_audio_processor != nullptr) {
+            g_audio_processor->update_params(params);
+        } else {
+            current_params = params;
+        }
+    } catch (...) {
+    }
+}
+
+JNIEXPORT void JNICALL Java_com_example_Corvassa_destroyAudioProcessor(JNIEnv*, jclass) {
+    if (g_audio_processor == nullptr) return;
+    delete g_audio_processor;
+    g_audio_processor = nullptr;
+}
+
+JNIEXPORT jboolean JNICALL Java_com_example_Corvassa_loadConfig(JNIEnv* env, jclass,
+                                                                jstring config_path) {
+    try {
+        bool ok;
+        const std::string path = copy_string(env, config_path, ok);
+        if (!ok) return JNI_FALSE;
+        return load_config(path) ? JNI_TRUE : JNI_FALSE;
+    } catch (...) {
+        return JNI_FALSE;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,164 @@
+#include <memory>
+
+#include "core/audio_processor.h"
+#include "effects/bass_boost.h"
+#include "effects/clarity_enhancer.h"
+#include "effects/dynamic_range_compressor.h"
+#include "effects/equalizer.h"
+#include "effects/spatial_effect.h"
+#include "effects/treble_boost.h"
+#include "effects/volume_boost.h"
+#include "test_support.h"
+
+namespace corvassa::test {
+namespace {
+
+using Processor = std::unique_ptr<AudioProcessor>;
+
+template <typename T>
+T& effect_at(AudioProcessor& processor, size_t position) {
+    T* effect = dynamic_cast<T*>(processor.effects.at(position));
+    EXPECT_NE(effect, nullptr) << "position " << position;
+    return *effect;
+}
+
+// A record whose every value differs, so a value routed to the wrong effect
+// or band shows.
+AudioParams distinct_params() {
+    AudioParams p;
+    p.name = "distinct";
+    p.bass_boost = 1.25f;
+    p.treble_boost = 1.5f;
+    p.spatial_width = 0.75f;
+    p.clarity = 3.0f;
+    p.volume_boost = 0.5f;
+    p.dynamic_range = 4.0f;
+    for (int j = 0; j < kBandCount; ++j) p.eq_gains[j] = 0.5f + 0.25f * j;
+    return p;
+}
+
+TEST(AudioParamsTest, DefaultsAreTwoEverywhere) {
+    AudioParams p;
+    EXPECT_EQ(p.name, "");
+    for (float v : {p.bass_boost, p.treble_boost, p.spatial_width, p.clarity, p.volume_boost,
+                    p.dynamic_range})
+        EXPECT_EQ(v, 2.0f);
+    EXPECT_EQ(p.eq_gains, std::vector<float>(10, 2.0f));
+}
+
+TEST(DeviceTest, PadIsACaseSensitiveSubstring) {
+    struct Case {
+        const char* text;
+        bool pad;
+    } cases[] = {{"Pad", true},        {"MiPad 5", true}, {"xPadx", true}, {"iPad", true},
+                 {"pad", false},       {"PAD", false},    {"Pa", false},   {"", false},
+                 {"P a d", false},     {"SM-T870", false}};
+    for (const Case& c : cases) EXPECT_EQ(is_pad_device(c.text), c.pad) << c.text;
+}
+
+class ProcessorTest : public FreshParams {};
+
+TEST_F(ProcessorTest, ChainHoldsSevenEffectsInOrder) {
+    AudioProcessor processor("phone");
+    ASSERT_EQ(processor.effects.size(), 7u);
+    EXPECT_NE(dynamic_cast<BassBoost*>(processor.effects[0]), nullptr);
+    EXPECT_NE(dynamic_cast<TrebleBoost*>(processor.effects[1]), nullptr);
+    EXPECT_NE(dynamic_cast<SpatialEffect*>(processor.effects[2]), nullptr);
+    EXPECT_NE(dynamic_cast<ClarityEnhancer*>(processor.effects[3]), nullptr);
+    EXPECT_NE(dynamic_cast<VolumeBoost*>(processor.effects[4]), nullptr);
+    EXPECT_NE(dynamic_cast<DynamicRangeCompressor*>(processor.effects[5]), nullptr);
+    EXPECT_EQ(static_cast<AudioEffect*>(processor.equalizer), processor.effects[6]);
+    EXPECT_EQ(processor.equalizer->frequencies,
+              (std::vector<float>{32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000}));
+    EXPECT_EQ(effect_at<BassBoost>(processor, 0).device_model, "phone");
+    EXPECT_EQ(effect_at<DynamicRangeCompressor>(processor, 5).device_model, "phone");
+    EXPECT_EQ(processor.equalizer->device_model, "phone");
+}
+
+TEST_F(ProcessorTest, ConstructionTakesRawValues) {
+    current_params = distinct_params();
+    AudioProcessor processor("MiPad");  // no device factor at construction either
+    EXPECT_EQ(effect_at<BassBoost>(processor, 0).gain, 1.25f);
+    EXPECT_EQ(effect_at<TrebleBoost>(processor, 1).gain, 1.5f);
+    EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 0.75f);
+    EXPECT_EQ(effect_at<ClarityEnhancer>(processor, 3).gain, 3.0f);
+    EXPECT_EQ(effect_at<VolumeBoost>(processor, 4).gain, 0.5f);
+    auto& compressor = effect_at<DynamicRangeCompressor>(processor, 5);
+    EXPECT_EQ(compressor.threshold, -20.0f);
+    EXPECT_EQ(compressor.ratio, 4.0f);
+    EXPECT_EQ(compressor.attack_time, 0.005f);
+    EXPECT_EQ(compressor.release_time, 0.05f);
+    EXPECT_EQ(compressor.envelope, std::vector<float>(2, 0.0f));
+    EXPECT_EQ(processor.equalizer->gains, distinct_params().eq_gains);
+}
+
+TEST_F(ProcessorTest, UpdateParamsStoresRecordAndMapsEveryValue) {
+    AudioProcessor processor("phone");
+    const AudioParams p = distinct_params();
+    processor.update_params(p);
+    EXPECT_EQ(current_params.name, "distinct");
+    EXPECT_EQ(current_params.clarity, 3.0f);
+    EXPECT_EQ(current_params.eq_gains, p.eq_gains);
+    EXPECT_EQ(effect_at<BassBoost>(processor, 0).gain, 2.5f);
+    EXPECT_EQ(effect_at<TrebleBoost>(processor, 1).gain, 3.0f);
+    EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 1.5f);
+    EXPECT_EQ(effect_at<ClarityEnhancer>(processor, 3).gain, 6.0f);
+    EXPECT_EQ(effect_at<VolumeBoost>(processor, 4).gain, 0.75f);
+    EXPECT_EQ(effect_at<DynamicRangeCompressor>(processor, 5).threshold, -6.0f);
+    for (int j = 0; j < kBandCount; ++j)
+        EXPECT_EQ(processor.equalizer->gains[j], p.eq_gains[j] + p.eq_gains[j]) << j;
+}
+
+TEST_F(ProcessorTest, SameValuesStillPassThroughTheMappings) {
+    AudioProcessor processor("phone");
+    EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 2.0f);
+    processor.update_params(AudioParams());  // exactly the values it was built from
+    EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 4.0f);
+    EXPECT_EQ(effect_at<VolumeBoost>(processor, 4).gain, 3.0f);
+    EXPECT_EQ(processor.equalizer->gains, std::vector<float>(10, 4.0f));
+}
+
+TEST_F(ProcessorTest, UpdateParamsWithCurrentParamsItselfRunsTheFanOut) {
+    AudioProcessor processor("phone");
+    current_params.name = "kept";
+    current_params.bass_boost = 3.0f;
+    processor.update_params(current_params);
+    EXPECT_EQ(current_params.name, "kept");
+    EXPECT_EQ(effect_at<BassBoost>(processor, 0).gain, 6.0f);
+}
+
+TEST_F(ProcessorTest, EmptyNameEmptiesCurrentName) {
+    AudioProcessor processor("phone");
+    current_params.name = "old";
+    processor.update_params(AudioParams());
+    EXPECT_EQ(current_params.name, "");
+}
+
+TEST_F(ProcessorTest, NewProcessorStartsFromLastParams) {
+    {
+        AudioProcessor first("phone");
+        first.update_params(distinct_params());
+    }
+    AudioProcessor second("phone");
+    EXPECT_EQ(effect_at<BassBoost>(second, 0).gain, 1.25f);  // raw, not mapped
+    EXPECT_EQ(second.equalizer->gains, distinct_params().eq_gains);
+}
+
+TEST_F(ProcessorTest, ProcessSamplesRunsTheChainAndWritesBack) {
+    AudioProcessor processor("phone");
+    processor.update_params(AudioParams());
+    std::vector<float> block(960);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = 0.01f * static_cast<float>(i % 7);
+    AudioBuffer expected = make_buffer(block, 2);
+    AudioProcessor reference("phone");
+    reference.update_params(AudioParams());
+    reference.process(expected);
+
+    std::vector<float> out(block.size());
+    processor.process_samples(block.data(), out.data(), block.size(), 2, 48000);
+    EXPECT_TRUE(same_bits(out, expected.samples));
+    processor.process_samples(block.data(), block.data(), 0, 2, 48000);  // empty is fine
+}
+
+}  // namespace
+}  // namespace corvassa::test

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/audio_buffer.h"
+#include "core/audio_params.h"
+
+namespace corvassa::test {
+
+inline uint32_t bits(float value) {
+    uint32_t b;
+    std::memcpy(&b, &value, sizeof b);
+    return b;
+}
+
+inline float from_bits(uint32_t b) {
+    float value;
+    std::memcpy(&value, &b, sizeof value);
+    return value;
+}
+
+// Bit-for-bit comparison of two sample sequences, naming the first mismatch.
+inline ::testing::AssertionResult same_bits(const std::vector<float>& actual,
+                                            const std::vector<float>& expected) {
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure()
+               << "size " << actual.size() << " != " << expected.size();
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (bits(actual[i]) != bits(expected[i]))
+            return ::testing::AssertionFailure()
+                   << "sample " << i << ": " << actual[i] << " (0x" << std::hex
+                   << bits(actual[i]) << ") != " << expected[i] << " (0x" << bits(expected[i])
+                   << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+inline AudioBuffer make_buffer(std::vector<float> samples, int32_t channels,
+                               int32_t sample_rate = 48000) {
+    AudioBuffer buffer;
+    buffer.samples = std::move(samples);
+    buffer.channels = channels;
+    buffer.sample_rate = sample_rate;
+    return buffer;
+}
+
+// Runs one effect on a block and returns the result.
+template <typename Effect>
+std::vector<float> run(Effect& effect, std::vector<float> samples, int32_t channels,
+                       int32_t sample_rate = 48000) {
+    AudioBuffer buffer = make_buffer(std::move(samples), channels, sample_rate);
+    effect.process(buffer);
+    return buffer.samples;
+}
+
+// Every test that builds a processor starts from the default record.
+class FreshParams : public ::testing::Test {
+protected:
+    void SetUp() override { current_params = AudioParams(); }
+    void TearDown() override { current_params = AudioParams(); }
+};
+
+}  // namespace corvassa::test
