@@ -1,5 +1,6 @@
 #include "bass_boost.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "../core/audio_params.h"
@@ -11,16 +12,50 @@ namespace {
 constexpr float kCoefficient = 0.2f;
 
 // One sample through the low-pass and the mix. The state is updated first and
-// the output uses the updated state. A state that the sample made NaN or
-// infinite restarts from zero after the output is written, so one bad sample
-// cannot turn every later block into full-scale DC.
+// the output uses the updated state.
 inline float boost_sample(float x, float& state, float gain) {
     float d = x - state;
     d = d * kCoefficient;
     state = state + d;
-    float y = x + gain * state;
+    return x + gain * state;
+}
+
+// A state that a sample made NaN or infinite restarts from zero right after
+// that sample's output, so one bad sample cannot turn every later block into
+// full-scale DC.
+inline float checked_boost_sample(float x, float& state, float gain) {
+    const float y = boost_sample(x, state, gain);
     if (!std::isfinite(state)) state = 0.0f;
     return y;
+}
+
+// Frames of C channels (C = 1 or 2) through the filters of channels 0 .. C-1.
+// A state that turns non-finite stays non-finite until the end of the run
+// (inf - inf and NaN propagate), so a chunk run without the check whose
+// states end finite never needed it; otherwise the chunk is run again, from
+// a copy of its input, with the check. The check on every sample would sit
+// on the filter's critical path.
+template <int C>
+void boost_frames(float* s, int64_t frames, float* state, float gain) {
+    constexpr int64_t kChunkFrames = 64;
+    float saved[kChunkFrames * C];
+    for (int64_t start = 0; start < frames; start += kChunkFrames) {
+        const int64_t count = std::min(kChunkFrames, frames - start) * C;
+        float* chunk = s + start * C;
+        std::copy(chunk, chunk + count, saved);
+        float st[C];
+        for (int c = 0; c < C; ++c) st[c] = state[c];
+        for (int64_t i = 0; i < count; i += C)
+            for (int c = 0; c < C; ++c) chunk[i + c] = boost_sample(chunk[i + c], st[c], gain);
+        bool finite = true;
+        for (int c = 0; c < C; ++c) finite = finite && std::isfinite(st[c]);
+        if (!finite) {
+            for (int c = 0; c < C; ++c) st[c] = state[c];
+            for (int64_t i = 0; i < count; i += C)
+                for (int c = 0; c < C; ++c) chunk[i + c] = checked_boost_sample(saved[i + c], st[c], gain);
+        }
+        for (int c = 0; c < C; ++c) state[c] = st[c];
+    }
 }
 
 }  // namespace
@@ -38,29 +73,20 @@ void BassBoost::process(AudioBuffer& buffer) {
     const int32_t ch = buffer.channels;
     if (n < 1 || ch < 1) return;
     float* s = buffer.samples.data();
-    const float g = gain;
-    // The state lives in locals for the loop so the compiler need not assume
-    // the sample stores alias it.
-    float state0 = lowpass_state[0];
-    float state1 = lowpass_state[1];
+    float* state = lowpass_state.data();
     if (ch == 1) {
-        for (int32_t i = 0; i < n; ++i) s[i] = boost_sample(s[i], state0, g);
+        boost_frames<1>(s, n, state, gain);
     } else if (ch == 2) {
-        int32_t i = 0;
-        for (; i + 1 < n; i += 2) {
-            s[i] = boost_sample(s[i], state0, g);
-            s[i + 1] = boost_sample(s[i + 1], state1, g);
-        }
-        if (i < n) s[i] = boost_sample(s[i], state0, g);
+        boost_frames<2>(s, n / 2, state, gain);
+        // An odd last sample is a partial frame of channel 0.
+        if (n % 2 != 0) boost_frames<1>(s + n - 1, 1, state, gain);
     } else {
         // Channel positions 2 and up have no state and pass unchanged.
         for (int64_t i = 0; i < n; i += ch) {
-            s[i] = boost_sample(s[i], state0, g);
-            if (i + 1 < n) s[i + 1] = boost_sample(s[i + 1], state1, g);
+            s[i] = checked_boost_sample(s[i], state[0], gain);
+            if (i + 1 < n) s[i + 1] = checked_boost_sample(s[i + 1], state[1], gain);
         }
     }
-    lowpass_state[0] = state0;
-    lowpass_state[1] = state1;
 }
 
 }  // namespace corvassa

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "../core/audio_params.h"
 
@@ -21,6 +22,122 @@ void DynamicRangeCompressor::update_param(float value) {
     }
 }
 
+namespace {
+
+// Largest peak of a frame; NaN never raises it. Written as a > peak ? a :
+// peak it is exactly a max instruction, NaN rule included.
+inline float frame_peak(const float* s, int64_t count) {
+    float peak = 0.0f;
+    for (int64_t j = 0; j < count; ++j) {
+        const float a = std::fabs(s[j]);
+        peak = a > peak ? a : peak;
+    }
+    return peak;
+}
+
+}  // namespace
+
+float DynamicRangeCompressor::target_gain(float peak) const {
+    const float level = log10f(peak) * 20.0f;
+    float reduction = 0.0f;
+    if (level > threshold) {
+        const float over = level - threshold;
+        reduction = over - (over / ratio);
+    }
+    const float target = powf(10.0f, reduction / -20.0f);
+    // Only an infinite threshold or peak makes the target NaN; a NaN would
+    // stay in the envelope for good.
+    return std::isnan(target) ? 0.0f : target;
+}
+
+float DynamicRangeCompressor::quiet_peak_bound() const {
+    // Below the threshold the reduction is 0 and the target is exactly
+    // powf(10, -0) = 1, so the logarithm and the power can be skipped for
+    // peaks that provably stay below it. A peak 0.1 % under the exact
+    // threshold level lies 4.3e-4 under it in log10, more than a hundred ulps
+    // of log10f's result anywhere in the float range: no log10f that is
+    // accurate to a few ulps can round it over. The bound stays finite so an
+    // infinite peak always takes the full path; a NaN threshold gives a NaN
+    // bound, which no peak passes.
+    double bound = std::pow(10.0, static_cast<double>(threshold) / 20.0) * 0.999;
+    bound = std::min(bound, static_cast<double>(std::numeric_limits<float>::max()));
+    // The largest float not above the bound, so the test can stay in floats.
+    float rounded = static_cast<float>(bound);
+    if (static_cast<double>(rounded) > bound) rounded = std::nextafter(rounded, 0.0f);
+    return rounded;
+}
+
+// Per-block constants and the running state of one block.
+struct DynamicRangeCompressor::BlockState {
+    float attack_coef, release_coef, one_minus_attack, one_minus_release;
+    float quiet_bound;
+    float env;
+    float prev_peak = -1.0f;  // no frame yet: no peak equals it
+    float prev_target = 1.0f;
+    // The volume boost before the compressor clips at 1.0, so full scale is
+    // by far the most common loud peak: its target is computed once.
+    bool have_full_scale = false;
+    float full_scale_target = 1.0f;
+};
+
+// Frames of `count` samples each, `stride` apart (kCount > 0 fixes count at
+// compile time). The target depends only on the peak, so a peak equal to the
+// previous frame's takes the previous target, full scale takes its stored
+// target, and a peak provably below the threshold takes 1; only the other
+// frames need log10f and powf. The frames are sorted out first and computed
+// after, so that the envelope loop runs without unpredictable branches.
+template <int kCount>
+void DynamicRangeCompressor::compress_frames(BlockState& b, float* s, int64_t frames, int64_t stride,
+                                             int64_t count) const {
+    const int64_t c = kCount > 0 ? kCount : count;
+    constexpr int64_t kChunk = 256;
+    float peaks[kChunk], targets[kChunk];
+    bool repeats[kChunk];
+    int32_t todo[kChunk];
+    for (int64_t start = 0; start < frames; start += kChunk) {
+        const int64_t chunk = std::min(kChunk, frames - start);
+        float* first = s + start * stride;
+        for (int64_t f = 0; f < chunk; ++f) peaks[f] = frame_peak(first + f * stride, c);
+
+        int32_t todo_count = 0;
+        float prev_peak = b.prev_peak;
+        for (int64_t f = 0; f < chunk; ++f) {
+            const float peak = peaks[f];
+            const bool full = peak == 1.0f;
+            if (full && !b.have_full_scale) {
+                b.full_scale_target = target_gain(1.0f);
+                b.have_full_scale = true;
+            }
+            const bool repeat = peak == prev_peak;
+            const bool quiet = peak <= b.quiet_bound;
+            prev_peak = peak;
+            repeats[f] = repeat;
+            targets[f] = full ? b.full_scale_target : 1.0f;
+            todo[todo_count] = static_cast<int32_t>(f);
+            todo_count += static_cast<int32_t>(!repeat & !quiet & !full);
+        }
+        b.prev_peak = prev_peak;
+        for (int32_t k = 0; k < todo_count; ++k) targets[todo[k]] = target_gain(peaks[todo[k]]);
+
+        float env = b.env;
+        float prev_target = b.prev_target;
+        for (int64_t f = 0; f < chunk; ++f) {
+            const float target = repeats[f] ? prev_target : targets[f];
+            prev_target = target;
+            // Both candidates are formed and one is kept, so the comparison
+            // runs beside the arithmetic instead of before it. (1 - coef) is
+            // the same value for every frame, so it is formed once.
+            const float attacked = (b.attack_coef * env) + (b.one_minus_attack * target);
+            const float released = (b.release_coef * env) + (b.one_minus_release * target);
+            env = target < env ? attacked : released;
+            float* frame = first + f * stride;
+            for (int64_t j = 0; j < c; ++j) frame[j] = frame[j] * env;
+        }
+        b.env = env;
+        b.prev_target = prev_target;
+    }
+}
+
 void DynamicRangeCompressor::process(AudioBuffer& buffer) {
     const int32_t n = sample_count(buffer);
     const int32_t ch = buffer.channels;
@@ -28,36 +145,27 @@ void DynamicRangeCompressor::process(AudioBuffer& buffer) {
     // diverge.
     if (n < 1 || ch < 1 || buffer.sample_rate < 0) return;
     const float sr = static_cast<float>(buffer.sample_rate);
-    const float attack_coef = expf(-1.0f / (attack_time * sr));
-    const float release_coef = expf(-1.0f / (release_time * sr));
-    const float thr = threshold;
-    const float rat = ratio;
-    float env = envelope[0];
+    BlockState b;
+    b.attack_coef = expf(-1.0f / (attack_time * sr));
+    b.release_coef = expf(-1.0f / (release_time * sr));
+    b.one_minus_attack = 1.0f - b.attack_coef;
+    b.one_minus_release = 1.0f - b.release_coef;
+    b.quiet_bound = quiet_peak_bound();
+    b.env = envelope[0];
     float* s = buffer.samples.data();
 
-    for (int64_t i = 0; i < n; i += ch) {
-        // A partial last frame is a shorter frame.
-        const int64_t end = std::min<int64_t>(i + ch, n);
-        float peak = 0.0f;
-        for (int64_t j = i; j < end; ++j) {
-            const float a = std::fabs(s[j]);
-            if (peak < a) peak = a;  // NaN never raises the peak
-        }
-        const float level = log10f(peak) * 20.0f;
-        float reduction = 0.0f;
-        if (level > thr) {
-            const float over = level - thr;
-            reduction = over - (over / rat);
-        }
-        float target = powf(10.0f, reduction / -20.0f);
-        // Only an infinite threshold or peak makes the target NaN; a NaN
-        // would stay in the envelope for good.
-        if (std::isnan(target)) target = 0.0f;
-        const float coef = target < env ? attack_coef : release_coef;
-        env = (coef * env) + ((1.0f - coef) * target);
-        for (int64_t j = i; j < end; ++j) s[j] = s[j] * env;
+    const int64_t frames = n / ch;
+    if (ch == 1) {
+        compress_frames<1>(b, s, frames, 1, 1);
+    } else if (ch == 2) {
+        compress_frames<2>(b, s, frames, 2, 2);
+    } else {
+        compress_frames<0>(b, s, frames, ch, ch);
     }
-    envelope[0] = env;
+    // A partial last frame is a shorter frame.
+    const int64_t tail = frames * ch;
+    if (tail < n) compress_frames<0>(b, s + tail, 1, 0, n - tail);
+    envelope[0] = b.env;
 }
 
 }  // namespace corvassa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ public:
     float release_time = 0.05f;   // seconds
     std::vector<float> envelope;  // entry 0: the smoothed linear gain
     std::string device_model;
+
+private:
+    struct BlockState;
+    template <int kCount>
+    void compress_frames(BlockState& block, float* s, int64_t frames, int64_t stride,
+                         int64_t count) const;
+    // The frame's target gain for a peak, at the current settings.
+    float target_gain(float peak) const;
+    // Peaks at or below this take the target 1 without computing it.
+    float quiet_peak_bound() const;
 };
 
 }  // namespace corvassa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
 
 private:
     void ensure_channel_states(size_t channels);
+    // Filters frames of C consecutive channels, starting at channel position
+    // first: s[0 .. C-1], s[stride .. stride+C-1], and so on.
+    template <int C>
+    void filter_channels(size_t first, const BandCoefficients* coefs, const size_t* active,
+                         size_t active_count, float* s, int64_t frames, int64_t stride);
 };
 
 }  // namespace corvassa

@@ -24,6 +24,14 @@ inline float from_bits(uint32_t b) {
     return value;
 }
 
+// Equal bit patterns, with every NaN equal to every other: which NaN an
+// operation passes on (sign, payload) depends on operand order, which the
+// compiler may swap, and on the processor (x86 makes negative NaNs, ARM
+// positive ones).
+inline bool same_value_bits(float a, float b) {
+    return bits(a) == bits(b) || (a != a && b != b);
+}
+
 // Bit-for-bit comparison of two sample sequences, naming the first mismatch.
 inline ::testing::AssertionResult same_bits(const std::vector<float>& actual,
                                             const std::vector<float>& expected) {
@@ -31,7 +39,7 @@ inline ::testing::AssertionResult same_bits(const std::vector<float>& actual,
         return ::testing::AssertionFailure()
                << "size " << actual.size() << " != " << expected.size();
     for (size_t i = 0; i < actual.size(); ++i) {
-        if (bits(actual[i]) != bits(expected[i]))
+        if (!same_value_bits(actual[i], expected[i]))
             return ::testing::AssertionFailure()
                    << "sample " << i << ": " << actual[i] << " (0x" << std::hex
                    << bits(actual[i]) << ") != " << expected[i] << " (0x" << bits(expected[i])

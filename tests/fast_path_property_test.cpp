@@ -1,0 +1,216 @@
+// The effects' fast paths against the literal per-sample transcriptions, bit
+// for bit, on long random streams: random parameters (NaN, infinities, zero
+// and negative values among them), both kinds of device, rates that pass
+// bands over, 1 to 3 channels and odd ones, random block splits, and samples
+// with NaN, infinities, subnormals, huge values and runs of silence.
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "core/audio_processor.h"
+#include "effects/bass_boost.h"
+#include "effects/clarity_enhancer.h"
+#include "effects/dynamic_range_compressor.h"
+#include "effects/equalizer.h"
+#include "effects/spatial_effect.h"
+#include "effects/treble_boost.h"
+#include "effects/volume_boost.h"
+#include "reference/reference_effects.h"
+#include "test_support.h"
+
+namespace corvassa::test {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+class Random {
+public:
+    explicit Random(unsigned seed) : rng_(seed) {}
+    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    float real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+    template <typename T>
+    T pick(std::initializer_list<T> values) {
+        return values.begin()[uniform(0, static_cast<int>(values.size()) - 1)];
+    }
+
+    // Mostly ordinary values, sometimes the awkward ones.
+    float parameter() {
+        switch (uniform(0, 9)) {
+            case 0: return pick<float>({0.0f, -0.0f, -1.0f, 1e-30f, 1e30f, kInf, -kInf, NAN});
+            case 1: return real(-3.0f, 0.0f);
+            default: return real(0.0f, 5.0f);
+        }
+    }
+    float gain() {
+        return uniform(0, 7) == 0 ? pick<float>({0.0f, -1.0f, NAN, kInf, 1e-20f}) : real(0.1f, 5.0f);
+    }
+
+    // A block of music-like samples with silence runs and rare bad values.
+    std::vector<float> block(size_t n, int style) {
+        std::vector<float> s(n);
+        float phase = real(0.0f, 6.0f);
+        for (size_t i = 0; i < n; ++i) {
+            phase += 0.031f;
+            float x = 0.4f * std::sin(phase) + 0.2f * std::sin(phase * 7.3f) + real(-0.05f, 0.05f);
+            if (style == 1) x = 0.0f;                                           // silence
+            if (style == 2) x *= 1e-39f;                                        // subnormal
+            if (style == 3) x *= 4.0f;                                          // clipping
+            if (uniform(0, 400) == 0) x = pick<float>({NAN, kInf, -kInf, 3e38f, -3e38f, 1e-45f, -0.0f});
+            s[i] = x;
+        }
+        return s;
+    }
+
+    std::vector<float> random_gains(int count) {
+        std::vector<float> g(count);
+        for (float& x : g) x = gain();
+        return g;
+    }
+
+    std::mt19937& engine() { return rng_; }
+
+private:
+    std::mt19937 rng_;
+};
+
+int random_rate(Random& r) {
+    return r.pick<int>({44100, 48000, 96000, 22050, 24000, 12000, 8000, 32000, 0, -48000});
+}
+int random_channels(Random& r) {
+    return r.uniform(0, 30) == 0 ? r.pick<int>({0, -1, 5, 1000}) : r.uniform(1, 3);
+}
+const char* random_device(Random& r) { return r.pick<const char*>({"phone", "MiPad 6"}); }
+
+// Runs one effect and its reference over a random stream of blocks.
+template <typename Effect, typename Reference>
+void compare_stream(unsigned seed, Effect& effect, Reference reference, int blocks = 60) {
+    Random r(seed);
+    const int channels = random_channels(r);
+    int rate = random_rate(r);
+    for (int b = 0; b < blocks; ++b) {
+        if (r.uniform(0, 9) == 0) rate = random_rate(r);
+        const int ch = r.uniform(0, 9) == 0 ? random_channels(r) : channels;
+        const size_t n = r.uniform(0, 5) == 0 ? r.uniform(0, 7) : r.uniform(1, 1100);
+        std::vector<float> in = r.block(n, r.uniform(0, 5) == 0 ? r.uniform(1, 3) : 0);
+        std::vector<float> expected = in;
+        reference(expected, ch, rate);
+        AudioBuffer buffer = make_buffer(in, ch, rate);
+        effect.process(buffer);
+        ASSERT_TRUE(same_bits(buffer.samples, expected))
+            << "seed " << seed << " block " << b << " channels " << ch << " rate " << rate;
+    }
+}
+
+TEST(FastPathPropertyTest, BassBoost) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Random r(seed * 7919);
+        BassBoost effect(r.parameter(), random_device(r));
+        effect.update_param(r.parameter());
+        std::vector<float> state(2, 0.0f);
+        compare_stream(seed, effect, [&](std::vector<float>& s, int ch, int) {
+            reference::bass_boost(effect.gain, state, s, ch);
+        });
+        EXPECT_TRUE(same_bits(effect.lowpass_state, state));
+    }
+}
+
+TEST(FastPathPropertyTest, TrebleAndClarity) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Random r(seed * 104729);
+        TrebleBoost treble(1.0f, random_device(r));
+        ClarityEnhancer clarity(1.0f, random_device(r));
+        treble.update_param(r.parameter());
+        clarity.update_param(r.parameter());
+        compare_stream(seed, treble, [&](std::vector<float>& s, int ch, int) {
+            reference::high_pass_boost(treble.gain, s, ch);
+        });
+        compare_stream(seed + 1000, clarity, [&](std::vector<float>& s, int ch, int) {
+            reference::high_pass_boost(clarity.gain, s, ch);
+        });
+    }
+}
+
+TEST(FastPathPropertyTest, SpatialAndVolume) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Random r(seed * 15485863);
+        SpatialEffect spatial(1.0f, random_device(r));
+        VolumeBoost volume(1.0f, random_device(r));
+        spatial.update_param(r.parameter());
+        volume.update_param(r.parameter());
+        compare_stream(seed, spatial, [&](std::vector<float>& s, int ch, int) {
+            reference::spatial(spatial.width, s, ch);
+        });
+        compare_stream(seed, volume, [&](std::vector<float>& s, int, int) {
+            reference::volume(volume.gain, s);
+        });
+    }
+}
+
+TEST(FastPathPropertyTest, Compressor) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        Random r(seed * 32452843);
+        DynamicRangeCompressor effect(random_device(r));
+        if (seed % 5) effect.update_param(r.uniform(0, 3) ? r.real(-30.0f, 15.0f) : r.parameter());
+        float envelope = 0.0f;
+        compare_stream(seed, effect, [&](std::vector<float>& s, int ch, int rate) {
+            reference::compressor(effect.threshold, effect.ratio, effect.attack_time,
+                                  effect.release_time, envelope, s, ch, rate);
+        }, 100);
+        EXPECT_EQ(bits(effect.envelope[0]), bits(envelope));
+    }
+}
+
+TEST(FastPathPropertyTest, Equalizer) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Random r(seed * 49979687);
+        Equalizer effect(std::vector<float>(10, 2.0f), reference::band_frequencies(),
+                         random_device(r));
+        effect.update_gains(r.random_gains(10));
+        std::vector<std::vector<float>> states(10);
+        compare_stream(seed, effect, [&](std::vector<float>& s, int ch, int rate) {
+            reference::equalizer(effect.gains, effect.frequencies, states, s, ch, rate);
+        }, 30);
+        for (size_t j = 0; j < 10; ++j) {
+            for (size_t i = 0; i < effect.band_states[j].size(); ++i) {
+                const float expected = i < states[j].size() ? states[j][i] : 0.0f;
+                ASSERT_EQ(bits(effect.band_states[j][i]), bits(expected)) << seed << " band " << j;
+            }
+        }
+    }
+}
+
+TEST(FastPathPropertyTest, WholeChainWithParameterChanges) {
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        Random r(seed * 86028121);
+        current_params = AudioParams();
+        const char* device = random_device(r);
+        AudioProcessor processor(device);
+        reference::Chain chain(current_params, device);
+        const int channels = r.uniform(1, 2);
+        const int rate = r.pick<int>({44100, 48000, 96000, 22050});
+        for (int b = 0; b < 50; ++b) {
+            if (b == 0 || r.uniform(0, 9) == 0) {
+                AudioParams p;
+                p.bass_boost = r.parameter();
+                p.treble_boost = r.parameter();
+                p.spatial_width = r.parameter();
+                p.clarity = r.parameter();
+                p.volume_boost = r.parameter();
+                p.dynamic_range = r.uniform(0, 3) ? r.real(-20.0f, 15.0f) : r.parameter();
+                p.eq_gains = r.random_gains(10);
+                processor.update_params(p);
+                chain.update_params(p);
+            }
+            const size_t n = static_cast<size_t>(r.uniform(1, 600)) * channels;
+            std::vector<float> expected = r.block(n, r.uniform(0, 4) == 0 ? r.uniform(1, 3) : 0);
+            std::vector<float> out(n);
+            processor.process_samples(expected.data(), out.data(), n, channels, rate);
+            chain.process(expected, channels, rate);
+            ASSERT_TRUE(same_bits(out, expected)) << "seed " << seed << " block " << b;
+        }
+    }
+    current_params = AudioParams();
+}
+
+}  // namespace
+}  // namespace corvassa::test
