@@ -160,6 +160,30 @@ TEST(FastPathPropertyTest, Compressor) {
     }
 }
 
+// Peaks on both sides of the point where the threshold is crossed, one ulp
+// apart, including the band where the fast path stops skipping log10f and
+// powf (0.1 % under the threshold level, about 8400 ulps).
+TEST(FastPathPropertyTest, CompressorPeaksAroundTheThreshold) {
+    for (float value : {2.0f, -3.0f, 9.5f, -27.3f, -90.0f, 10.0f}) {
+        for (const char* device : {"phone", "Pad"}) {
+            DynamicRangeCompressor effect(device);
+            effect.update_param(value);
+            const float crossing = static_cast<float>(std::pow(10.0, effect.threshold / 20.0));
+            std::vector<float> block;
+            uint32_t b = bits(crossing) - 12000;
+            for (int k = 0; k < 24000; ++k, ++b) block.push_back(from_bits(b) * (k % 2 ? 1.0f : -1.0f));
+            for (int rate : {0, 48000}) {
+                float envelope = 0.0f;
+                std::vector<float> expected = block;
+                reference::compressor(effect.threshold, effect.ratio, effect.attack_time,
+                                      effect.release_time, envelope, expected, 1, rate);
+                DynamicRangeCompressor fresh = effect;
+                EXPECT_TRUE(same_bits(run(fresh, block, 1, rate), expected)) << value << device << rate;
+            }
+        }
+    }
+}
+
 TEST(FastPathPropertyTest, Equalizer) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         Random r(seed * 49979687);
