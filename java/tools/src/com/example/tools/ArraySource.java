@@ -5,14 +5,12 @@ final class ArraySource implements SampleSource {
     private final float[] samples;
     private final int channels;
     private final int rate;
-    private final String description;
     private int position;
 
-    ArraySource(float[] samples, int channels, int rate, String description) {
+    ArraySource(float[] samples, int channels, int rate) {
         this.samples = samples;
         this.channels = channels;
         this.rate = rate;
-        this.description = description;
     }
 
     @Override
@@ -32,7 +30,7 @@ final class ArraySource implements SampleSource {
 
     @Override
     public String describe() {
-        return description;
+        return String.format("%d ch, %d Hz, float, %.2f s", channels, rate, frames() / (double) rate);
     }
 
     @Override

@@ -7,6 +7,9 @@ import java.io.PrintStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
 import javax.sound.sampled.AudioFileFormat;
 import javax.sound.sampled.AudioFormat;
 import javax.sound.sampled.AudioInputStream;
@@ -70,7 +73,7 @@ public final class RenderTool {
 
     /** False for --help. */
     private boolean parse(String[] args) throws UsageException {
-        java.util.List<Path> files = new java.util.ArrayList<>();
+        List<Path> files = new ArrayList<>();
         for (int i = 0; i < args.length;) {
             int next = settings.parseOption(args, i);
             if (next != i) {
@@ -120,7 +123,7 @@ public final class RenderTool {
 
     private SampleSource openSource() throws IOException {
         if (demo) {
-            return new ArraySource(DemoPiece.samples(), DemoPiece.CHANNELS, DemoPiece.RATE, "the demo piece");
+            return new ArraySource(DemoPiece.samples(), DemoPiece.CHANNELS, DemoPiece.RATE);
         }
         try {
             return WavSource.open(input);
@@ -205,7 +208,7 @@ public final class RenderTool {
             if (frames == 0) return false;
             int channels = source.channels();
             // processAudio works on the whole array: a short last block gets its own.
-            float[] samples = frames == blockFrames ? block : java.util.Arrays.copyOf(block, frames * channels);
+            float[] samples = frames == blockFrames ? block : Arrays.copyOf(block, frames * channels);
             result.in.add(samples, samples.length);
             if (!dry) Corvassa.processAudio(samples, channels, source.sampleRate());
             result.out.add(samples, samples.length);

@@ -1,6 +1,7 @@
 package com.example.tools;
 
 import com.example.Corvassa;
+import java.util.Arrays;
 
 /**
  * Small-signal magnitude response of the processor as it stands: silence
@@ -36,7 +37,7 @@ final class ResponseMeasurement {
             Corvassa.processAudio(part, 1, rate);
             System.arraycopy(part, 0, signal, start, n);
         }
-        return java.util.Arrays.copyOfRange(signal, offset, signal.length);
+        return Arrays.copyOfRange(signal, offset, signal.length);
     }
 
     /** Gain in dB of an impulse response at each frequency. */

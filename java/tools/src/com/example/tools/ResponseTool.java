@@ -190,10 +190,10 @@ public final class ResponseTool {
     }
 
     private static String describe(float[] params, float[] eq) {
-        return String.format(Locale.ROOT, "bass %s, treble %s, width %s, clarity %s, volume %s, range %s, eq %s",
-                Settings.join(new float[] {params[0]}), Settings.join(new float[] {params[1]}),
-                Settings.join(new float[] {params[2]}), Settings.join(new float[] {params[3]}),
-                Settings.join(new float[] {params[4]}), Settings.join(new float[] {params[5]}), Settings.join(eq));
+        return "bass " + Settings.number(params[0]) + ", treble " + Settings.number(params[1])
+                + ", width " + Settings.number(params[2]) + ", clarity " + Settings.number(params[3])
+                + ", volume " + Settings.number(params[4]) + ", range " + Settings.number(params[5])
+                + ", eq " + Settings.join(eq);
     }
 
     private void writeCsv(double[] frequencies, List<ResponsePlot.Curve> curves) throws IOException {

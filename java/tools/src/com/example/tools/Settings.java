@@ -103,8 +103,13 @@ final class Settings {
         StringBuilder text = new StringBuilder();
         for (float v : values) {
             if (text.length() > 0) text.append(',');
-            text.append(v == Math.rint(v) ? String.valueOf((int) v) : String.valueOf(v));
+            text.append(number(v));
         }
         return text.toString();
+    }
+
+    /** Whole numbers without ".0". */
+    static String number(float v) {
+        return v == Math.rint(v) && Math.abs(v) < 1e9 ? String.valueOf((int) v) : String.valueOf(v);
     }
 }
