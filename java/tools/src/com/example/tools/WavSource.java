@@ -30,7 +30,7 @@ final class WavSource implements SampleSource {
         }
         AudioFormat format = stream.getFormat();
         SampleCodec codec = SampleCodec.forFormat(format);
-        if (codec == null || format.getChannels() < 1 || stream.getFrameLength() == AudioSystem.NOT_SPECIFIED) {
+        if (codec == null || format.getChannels() < 1 || stream.getFrameLength() < 0) {  // length unknown
             stream.close();
             throw new IOException("unsupported sample format " + format);
         }
