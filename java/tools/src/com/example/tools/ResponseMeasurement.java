@@ -1,0 +1,66 @@
+package com.example.tools;
+
+import com.example.Corvassa;
+import java.util.Arrays;
+
+/**
+ * Small-signal magnitude response of the processor as it stands: silence
+ * until the compressor's gain has settled, then a mono impulse 80 dB below
+ * full scale, whose response is evaluated at each frequency (Goertzel).
+ *
+ * <p>Silent frames lie below any threshold, so the compressor's gain rises to
+ * unity and stays there; the impulse and its response stay far below the
+ * threshold and the volume clip, where every effect is linear. The impulse
+ * sits in the middle of a block because the treble and clarity filters
+ * restart at every block start.
+ */
+final class ResponseMeasurement {
+    static final float IMPULSE = 1e-4f;
+    private static final int BLOCK_FRAMES = 480;
+    private static final double SETTLE_SECONDS = 2.0;  // 40 release time constants
+    private static final int LENGTH = 1 << 17;         // long enough for the 32 Hz band's ringing
+
+    private ResponseMeasurement() {}
+
+    /** The response of the current processor to the impulse, LENGTH samples from the impulse on. */
+    static float[] impulseResponse(int rate) {
+        int settleBlocks = (int) Math.ceil(SETTLE_SECONDS * rate / BLOCK_FRAMES);
+        for (int b = 0; b < settleBlocks; b++) Corvassa.processAudio(new float[BLOCK_FRAMES], 1, rate);
+        int offset = BLOCK_FRAMES / 2;
+        float[] signal = new float[offset + LENGTH];
+        signal[offset] = IMPULSE;
+        float[] block = new float[BLOCK_FRAMES];
+        for (int start = 0; start < signal.length; start += BLOCK_FRAMES) {
+            int n = Math.min(BLOCK_FRAMES, signal.length - start);
+            float[] part = n == BLOCK_FRAMES ? block : new float[n];
+            System.arraycopy(signal, start, part, 0, n);
+            Corvassa.processAudio(part, 1, rate);
+            System.arraycopy(part, 0, signal, start, n);
+        }
+        return Arrays.copyOfRange(signal, offset, signal.length);
+    }
+
+    /** Gain in dB of an impulse response at each frequency. */
+    static double[] magnitudeDb(float[] response, double[] frequencies, int rate) {
+        double[] db = new double[frequencies.length];
+        for (int i = 0; i < frequencies.length; i++) {
+            double coefficient = 2 * Math.cos(2 * Math.PI * frequencies[i] / rate);
+            double s1 = 0, s2 = 0;
+            for (float x : response) {
+                double s0 = x + coefficient * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+            db[i] = 10 * Math.log10(Math.max(power, 0)) - 20 * Math.log10(IMPULSE);
+        }
+        return db;
+    }
+
+    /** n frequencies evenly spaced on a log scale from low to high. */
+    static double[] logFrequencies(double low, double high, int n) {
+        double[] f = new double[n];
+        for (int i = 0; i < n; i++) f[i] = low * Math.pow(high / low, i / (double) (n - 1));
+        return f;
+    }
+}

@@ -1,0 +1,92 @@
+package com.example.tools;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+
+import java.awt.image.BufferedImage;
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Arrays;
+import java.util.List;
+import javax.imageio.ImageIO;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+/** corvassa-response against the peaking filter's analytic response, and its files. */
+class ResponseToolTest {
+    private static final double[] BANDS = {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+
+    @TempDir Path dir;
+
+    /** Magnitude in dB of the peaking filter (linear factor a, Q = 1/sqrt 2) at frequency f. */
+    private static double peakingDb(double centre, double a, double f, double rate) {
+        double w0 = 2 * Math.PI * centre / rate;
+        double alpha = Math.sin(w0) / Math.sqrt(2);
+        double c = Math.cos(w0);
+        double[] b = {1 + alpha * a, -2 * c, 1 - alpha * a};
+        double[] d = {1 + alpha / a, -2 * c, 1 - alpha / a};
+        double w = 2 * Math.PI * f / rate;
+        return 20 * Math.log10(abs(b, w) / abs(d, w));
+    }
+
+    private static double abs(double[] p, double w) {
+        double re = p[0] + p[1] * Math.cos(w) + p[2] * Math.cos(2 * w);
+        double im = -p[1] * Math.sin(w) - p[2] * Math.sin(2 * w);
+        return Math.hypot(re, im);
+    }
+
+    /** One band at a band value (doubled by the equalizer to its linear factor), all else neutral. */
+    @ParameterizedTest
+    @CsvSource({"0, 2.0, 48000, ''", "5, 1.5, 48000, ''", "5, 0.25, 96000, ''", "9, 0.75, 44100, ''",
+                "3, 1.0, 48000, 'Pad'"})
+    void singleBandMatchesThePeakingFilter(int band, float value, int rate, String device) {
+        float[] eq = new float[Settings.BAND_COUNT];
+        eq[band] = value;
+        Chain.open(device, ResponseTool.neutralParams(device), eq);
+        float[] response = ResponseMeasurement.impulseResponse(rate);
+        double centre = BANDS[band];
+        double factor = 2 * value * (device.contains("Pad") ? (centre < 1000 ? 1.2 : 1.1) : 1);
+        double[] frequencies = {centre, centre / 2, centre * 1.4};
+        double[] measured = ResponseMeasurement.magnitudeDb(response, frequencies, rate);
+        // At the centre the float coefficients hardly matter; on the skirts of
+        // the lowest bands their rounding moves the curve by a few hundredths.
+        assertEquals(40 * Math.log10(factor), measured[0], 0.01, "centre gain A^2");
+        for (int i = 0; i < frequencies.length; i++) {
+            double analytic = peakingDb(centre, factor, frequencies[i], rate);
+            assertEquals(analytic, measured[i], i == 0 ? 0.01 : 0.1, "at " + frequencies[i] + " Hz");
+        }
+    }
+
+    @Test
+    void drawsThePngAtTheStatedSizeAndCurvesThatAddUp() throws Exception {
+        Path config = Files.writeString(dir.resolve("t.conf"),
+                "bass_boost 0.8\r\ntreble_boost 0.5 # note\n  clarity\t0.3\neq1 0.7\neq+3 0.6\neq10x 0.4\neq11 9\n");
+        Path png = dir.resolve("r.png");
+        Path csv = dir.resolve("r.csv");
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        int status = ResponseTool.run(new String[] {"--config", config.toString(), "--effects", "--rate", "44100",
+                "--csv", csv.toString(), "--size", "800x500", png.toString()},
+                new PrintStream(new ByteArrayOutputStream()), new PrintStream(err, true));
+        assertEquals(0, status, err.toString(StandardCharsets.UTF_8));
+
+        BufferedImage image = ImageIO.read(png.toFile());
+        assertEquals(800, image.getWidth());
+        assertEquals(500, image.getHeight());
+
+        // The effects are linear and in series: with truly neutral others,
+        // the per-effect curves add up to the whole chain. (Not exactly: the
+        // float rounding of the equalizer's low bands depends on its input.)
+        List<String> rows = Files.readAllLines(csv);
+        assertEquals("frequency_hz,whole_chain_db,bass_boost_db,treble_boost_db,clarity_db,volume_db,equalizer_db",
+                rows.get(0));
+        assertEquals(ResponseTool.POINTS + 1, rows.size());
+        for (String row : rows.subList(1, rows.size())) {
+            double[] v = Arrays.stream(row.split(",")).mapToDouble(Double::parseDouble).toArray();
+            assertEquals(v[1], v[2] + v[3] + v[4] + v[5] + v[6], 0.05, row);
+        }
+    }
+}
