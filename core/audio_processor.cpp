@@ -66,13 +66,19 @@ void AudioProcessor::process(AudioBuffer& buffer) {
     for (AudioEffect* effect : effects) effect->process(buffer);
 }
 
-void AudioProcessor::process_samples(const float* in, float* out, size_t n, int32_t channels,
-                                     int32_t sample_rate) {
-    block_.samples.assign(in, in + n);  // keeps its capacity from block to block
+AudioBuffer& AudioProcessor::block_for(size_t n, int32_t channels, int32_t sample_rate) {
+    block_.samples.resize(n);  // keeps its capacity from block to block
     block_.channels = channels;
     block_.sample_rate = sample_rate;
-    process(block_);
-    std::copy(block_.samples.begin(), block_.samples.end(), out);
+    return block_;
+}
+
+void AudioProcessor::process_samples(const float* in, float* out, size_t n, int32_t channels,
+                                     int32_t sample_rate) {
+    AudioBuffer& block = block_for(n, channels, sample_rate);
+    std::copy(in, in + n, block.samples.begin());
+    process(block);
+    std::copy(block.samples.begin(), block.samples.end(), out);
 }
 
 }  // namespace corvassa

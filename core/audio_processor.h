@@ -33,10 +33,13 @@ public:
     // Runs every effect of the chain, in order, on one block.
     void process(AudioBuffer& buffer);
 
-    // Copies n samples into the processor's reusable block, runs the chain
-    // and writes the result to out (which may alias in). Reusing the block
-    // keeps steady-state processing free of allocations. May throw
-    // std::bad_alloc while the block grows; out is then untouched.
+    // The processor's reusable block, holding n samples (their values are
+    // left to the caller to fill). Reusing it keeps steady-state processing
+    // free of allocations. May throw std::bad_alloc while it grows.
+    AudioBuffer& block_for(size_t n, int32_t channels, int32_t sample_rate);
+
+    // Copies n samples into the reusable block, runs the chain and writes the
+    // result to out (which may alias in). On std::bad_alloc out is untouched.
     void process_samples(const float* in, float* out, size_t n, int32_t channels,
                          int32_t sample_rate);
 

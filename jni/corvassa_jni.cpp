@@ -4,6 +4,7 @@
 
 #include <jni.h>
 
+#include <algorithm>
 #include <string>
 
 #include "../core/audio_params.h"
@@ -73,16 +74,20 @@ JNIEXPORT void JNICALL Java_com_example_Corvassa_processAudio(JNIEnv* env, jclas
                                                               jint sample_rate) {
     if (samples == nullptr || g_audio_processor == nullptr) return;
     const jsize n = env->GetArrayLength(samples);
-    jfloat* elements = env->GetFloatArrayElements(samples, nullptr);
-    if (elements == nullptr) return;
-    jint mode = 0;
     try {
-        g_audio_processor->process_samples(elements, elements, static_cast<size_t>(n), channels,
-                                           sample_rate);
+        // The chain works on the processor's own block: one copy in, one copy
+        // out, no allocation once the block has grown to the host's size.
+        corvassa::AudioBuffer& block =
+            g_audio_processor->block_for(static_cast<size_t>(n), channels, sample_rate);
+        if (n > 0) {
+            env->GetFloatArrayRegion(samples, 0, n, block.samples.data());
+            if (env->ExceptionCheck()) return;
+        }
+        g_audio_processor->process(block);
+        if (n > 0) env->SetFloatArrayRegion(samples, 0, n, block.samples.data());
     } catch (...) {
-        mode = JNI_ABORT;  // the host's array stays as it was
+        // Out of memory while the block grew: the host's array stays as it was.
     }
-    env->ReleaseFloatArrayElements(samples, elements, mode);
 }
 
 JNIEXPORT void JNICALL Java_com_example_Corvassa_updateAudioParams(
@@ -99,11 +104,11 @@ JNIEXPORT void JNICALL Java_com_example_Corvassa_updateAudioParams(
         // Bands the array does not reach stay 2.0; entries past the tenth are
         // ignored. A null array counts as an empty one.
         if (eq_gains != nullptr) {
-            const jsize n = env->GetArrayLength(eq_gains);
-            jfloat* gains = env->GetFloatArrayElements(eq_gains, nullptr);
-            if (gains == nullptr) return;
-            for (jsize i = 0; i < n && i < corvassa::kBandCount; ++i) params.eq_gains[i] = gains[i];
-            env->ReleaseFloatArrayElements(eq_gains, gains, JNI_ABORT);
+            const jsize n = std::min<jsize>(env->GetArrayLength(eq_gains), corvassa::kBandCount);
+            if (n > 0) {
+                env->GetFloatArrayRegion(eq_gains, 0, n, params.eq_gains.data());
+                if (env->ExceptionCheck()) return;
+            }
         }
         if (g_audio_processor != nullptr) {
             g_audio_processor->update_params(params);
