@@ -84,52 +84,60 @@ struct DynamicRangeCompressor::BlockState {
 // compile time). The target depends only on the peak, so a peak equal to the
 // previous frame's takes the previous target, full scale takes its stored
 // target, and a peak provably below the threshold takes 1; only the other
-// frames need log10f and powf. The frames are sorted out first and computed
-// after, so that the envelope loop runs without unpredictable branches.
+// frames need log10f and powf. The frames are sorted out first, in vector
+// lanes, and only the ones that need it are computed.
 template <int kCount>
 void DynamicRangeCompressor::compress_frames(BlockState& b, float* s, int64_t frames, int64_t stride,
                                              int64_t count) const {
     const int64_t c = kCount > 0 ? kCount : count;
     constexpr int64_t kChunk = 256;
-    float peaks[kChunk], targets[kChunk];
-    bool repeats[kChunk];
-    int32_t todo[kChunk];
+    float peaks[kChunk + 1];  // peaks[0]: the frame before the chunk
+    float targets[kChunk];
+    int32_t repeats[kChunk], needed[kChunk], todo[kChunk];
     for (int64_t start = 0; start < frames; start += kChunk) {
         const int64_t chunk = std::min(kChunk, frames - start);
         float* first = s + start * stride;
-        for (int64_t f = 0; f < chunk; ++f) peaks[f] = frame_peak(first + f * stride, c);
+        peaks[0] = b.prev_peak;
+        for (int64_t f = 0; f < chunk; ++f) peaks[f + 1] = frame_peak(first + f * stride, c);
 
-        int32_t todo_count = 0;
-        float prev_peak = b.prev_peak;
+        // Branch-free, so it runs in vector lanes.
         for (int64_t f = 0; f < chunk; ++f) {
-            const float peak = peaks[f];
-            const bool full = peak == 1.0f;
-            if (full && !b.have_full_scale) {
-                b.full_scale_target = target_gain(1.0f);
-                b.have_full_scale = true;
-            }
-            const bool repeat = peak == prev_peak;
-            const bool quiet = peak <= b.quiet_bound;
-            prev_peak = peak;
+            const float peak = peaks[f + 1];
+            const int32_t repeat = peak == peaks[f];
+            const int32_t quiet = peak <= b.quiet_bound;
             repeats[f] = repeat;
-            targets[f] = full ? b.full_scale_target : 1.0f;
-            todo[todo_count] = static_cast<int32_t>(f);
-            todo_count += static_cast<int32_t>(!repeat & !quiet & !full);
+            needed[f] = (repeat | quiet) ^ 1;
+            targets[f] = 1.0f;
         }
-        b.prev_peak = prev_peak;
-        for (int32_t k = 0; k < todo_count; ++k) targets[todo[k]] = target_gain(peaks[todo[k]]);
+        int32_t todo_count = 0;
+        for (int64_t f = 0; f < chunk; ++f) {
+            todo[todo_count] = static_cast<int32_t>(f);
+            todo_count += needed[f];
+        }
+        for (int32_t k = 0; k < todo_count; ++k) {
+            const float peak = peaks[todo[k] + 1];
+            if (peak == 1.0f) {
+                if (!b.have_full_scale) {
+                    b.full_scale_target = target_gain(1.0f);
+                    b.have_full_scale = true;
+                }
+                targets[todo[k]] = b.full_scale_target;
+            } else {
+                targets[todo[k]] = target_gain(peak);
+            }
+        }
+        b.prev_peak = peaks[chunk];
 
         float env = b.env;
         float prev_target = b.prev_target;
         for (int64_t f = 0; f < chunk; ++f) {
             const float target = repeats[f] ? prev_target : targets[f];
             prev_target = target;
-            // Both candidates are formed and one is kept, so the comparison
-            // runs beside the arithmetic instead of before it. (1 - coef) is
-            // the same value for every frame, so it is formed once.
-            const float attacked = (b.attack_coef * env) + (b.one_minus_attack * target);
-            const float released = (b.release_coef * env) + (b.one_minus_release * target);
-            env = target < env ? attacked : released;
+            // (1 - coef) is the same value for every frame, so it is formed once.
+            const bool attack = target < env;
+            const float coef = attack ? b.attack_coef : b.release_coef;
+            const float rest = attack ? b.one_minus_attack : b.one_minus_release;
+            env = (coef * env) + (rest * target);
             float* frame = first + f * stride;
             for (int64_t j = 0; j < c; ++j) frame[j] = frame[j] * env;
         }

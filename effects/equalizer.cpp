@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../core/audio_params.h"
+#include "lanes.h"
 
 namespace corvassa {
 
@@ -73,16 +74,7 @@ namespace {
 // its own input sequence, in order, with the same operations, so the results
 // are bit for bit those of running every frame through every band in turn;
 // the wavefront only lets the bands' recursions overlap instead of waiting
-// for each other. Lane-wise IEEE arithmetic gives exactly the scalar results.
-typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
-
-// Bitwise select: lanes of a where mask is set, else b (NaNs kept exactly).
-inline Float4 select(Int4 mask, Float4 a, Float4 b) {
-    return reinterpret_cast<Float4>((reinterpret_cast<Int4>(a) & mask) |
-                                    (reinterpret_cast<Int4>(b) & ~mask));
-}
-
+// for each other.
 #define CORVASSA_INLINE inline __attribute__((always_inline))
 
 // The lanes of one wavefront. Band b, channel c sits in vector b % V at lane
@@ -115,8 +107,15 @@ struct Wavefront {
     // the new frame.
     CORVASSA_INLINE void shift_in(Float4 in) {
         for (int v = kVectors - 1; v > 0; --v) x[v] = y[v - 1];
-        if constexpr (C == 1) x[0] = __builtin_shufflevector(in, y[kVectors - 1], 0, 4, 5, 6);
-        else x[0] = __builtin_shufflevector(in, y[kVectors - 1], 0, 1, 4, 5);
+        // Lanes move up by C and the new frame fills the bottom: a shift
+        // with zero fill and an insert are one instruction each.
+        const Float4 zero = {0, 0, 0, 0};
+        if constexpr (C == 1) {
+            const Float4 shifted = __builtin_shufflevector(y[kVectors - 1], zero, 4, 0, 1, 2);
+            x[0] = __builtin_shufflevector(shifted, in, 4, 1, 2, 3);
+        } else {
+            x[0] = __builtin_shufflevector(in, y[kVectors - 1], 0, 1, 4, 5);
+        }
     }
 
     CORVASSA_INLINE void filter() {
