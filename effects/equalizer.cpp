@@ -243,7 +243,12 @@ void Equalizer::process(AudioBuffer& buffer) {
     size_t active_count = 0;
     for (size_t j = 0; j < bands && active_count < kBandCount; ++j) {
         if (band_is_bypassed(j, sr)) continue;
-        coefs[active_count] = coefficients(frequencies[j], gains[j], sr);
+        const BandCoefficients c = coefficients(frequencies[j], gains[j], sr);
+        // A gain so small that alpha / gain overflows (a subnormal gain) still
+        // makes the coefficients non-finite: such a band is passed over too.
+        if (!(std::isfinite(c.b0) && std::isfinite(c.k) && std::isfinite(c.b2) && std::isfinite(c.a2)))
+            continue;
+        coefs[active_count] = c;
         active[active_count++] = j;
     }
     if (active_count == 0) return;

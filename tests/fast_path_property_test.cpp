@@ -42,7 +42,8 @@ public:
         }
     }
     float gain() {
-        return uniform(0, 7) == 0 ? pick<float>({0.0f, -1.0f, NAN, kInf, 1e-20f}) : real(0.1f, 5.0f);
+        return uniform(0, 7) == 0 ? pick<float>({0.0f, -1.0f, NAN, kInf, 1e-20f, 1e-40f, 1e30f})
+                                  : real(0.1f, 5.0f);
     }
 
     // A block of music-like samples with silence runs and rare bad values.

@@ -124,6 +124,7 @@ void equalizer(const std::vector<float>& gains, const std::vector<float>& freque
             float k = m / a0;
             float b2 = (1.0f - q) / a0;
             float a2 = (1.0f - p) / a0;
+            if (!std::isfinite(b0) || !std::isfinite(k) || !std::isfinite(b2) || !std::isfinite(a2)) continue;
             float& z1 = states[j][2 * c];
             float& z2 = states[j][2 * c + 1];
             float y = z1 + (x * b0);
