@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "../core/audio_params.h"
 
@@ -61,9 +62,13 @@ BandCoefficients Equalizer::coefficients(float frequency, float gain, float samp
 
 bool Equalizer::band_is_bypassed(size_t j, float sample_rate) const {
     const float gain = gains[j];
-    // A centre at or above Nyquist gives an unstable filter, and a gain that
-    // is not a positive finite number gives non-finite coefficients.
-    return 2.0f * frequencies[j] >= sample_rate || !std::isfinite(gain) || gain <= 0.0f;
+    // A centre at or above Nyquist gives an unstable filter. A gain that is
+    // not a positive finite number gives non-finite coefficients, and so does
+    // a subnormal one: alpha / gain overflows to infinity, the coefficients
+    // become NaN and the whole block comes out NaN. From the smallest normal
+    // float up, alpha / gain stays below 0.71 * 2^126, well inside range.
+    return 2.0f * frequencies[j] >= sample_rate || !std::isfinite(gain) ||
+           !(gain >= std::numeric_limits<float>::min());
 }
 
 void Equalizer::ensure_channel_states(size_t channels) {
