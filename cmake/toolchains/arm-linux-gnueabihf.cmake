@@ -7,7 +7,8 @@ set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 # NEON is not IEEE (it flushes subnormals), so GCC keeps float arithmetic on
-# VFP unless fast math is allowed; -ffp-contract=off stops vfma/vmla fusing.
+# VFP unless fast math is allowed. -ffp-contract=off stops the fused vfma;
+# the vmla/vnmls GCC still emits are VFP's chained forms, rounded twice.
 set(CMAKE_C_FLAGS_INIT "-march=armv7-a -mfpu=neon -ffp-contract=off")
 set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mfpu=neon -ffp-contract=off")
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf

@@ -1,5 +1,7 @@
 # x86: Debian's i686 cross compiler with SSE2 arithmetic as Android's x86
 # ABI uses; the x87 unit would keep excess precision between operations.
+# Floats still return in x87 st(0) by the calling convention, which loads
+# and stores them unchanged.
 # See aarch64-linux-gnu.cmake for the layout.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)

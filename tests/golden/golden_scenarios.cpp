@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -116,10 +117,7 @@ private:
 
 // --- Building blocks of the scenarios ----------------------------------------
 
-Step update(const AudioParams& params) {
-    Step step{Step::kUpdateParams, params, "", {}};
-    return step;
-}
+Step update(const AudioParams& params) { return Step{Step::kUpdateParams, params, "", {}}; }
 
 Step config(const std::string& text) { return Step{Step::kLoadConfig, {}, text, {}}; }
 
@@ -214,30 +212,31 @@ const BadParam kBadParams[] = {
 const std::vector<float> kMixedBadGains = {
     kNaN, kInf, 0.0f, -1.0f, -kInf, 1e30f, from_bits(0x00000001u), 2.0f, 0.5f, -0.0f};
 
-// A block layout the effects must survive: channels and sample count.
+// A block the effects must survive.
 struct BadBlock {
     const char* name;
     int32_t channels;
     int32_t sample_rate;
     int32_t samples;
     Signal signal;
+    float amplitude;
 };
 
 const BadBlock kBadBlocks[] = {
-    {"channels-0", 0, 48000, 256, Signal::kMusic},
-    {"channels-minus-1", -1, 48000, 256, Signal::kMusic},
-    {"channels-3", 3, 48000, 3 * 128, Signal::kMusic},
-    {"channels-above-block", 7, 48000, 5, Signal::kMusic},
-    {"channels-huge", 1 << 30, 48000, 64, Signal::kMusic},
-    {"stereo-odd-length", 2, 48000, 255, Signal::kMusic},
-    {"stereo-empty", 2, 48000, 0, Signal::kMusic},
-    {"mono-rate-0", 1, 0, 256, Signal::kMusic},
-    {"stereo-rate-0", 2, 0, 256, Signal::kMusic},
-    {"stereo-rate-negative", 2, -48000, 256, Signal::kMusic},
-    {"mono-rate-negative", 1, -1, 256, Signal::kMusic},
-    {"stereo-hostile-samples", 2, 48000, 512, Signal::kHostile},
-    {"mono-hostile-samples", 1, 44100, 512, Signal::kHostile},
-    {"stereo-subnormal-input", 2, 48000, 256, Signal::kNoise},
+    {"channels-0", 0, 48000, 256, Signal::kMusic, 0.5f},
+    {"channels-minus-1", -1, 48000, 256, Signal::kMusic, 0.5f},
+    {"channels-3", 3, 48000, 3 * 128, Signal::kMusic, 0.5f},
+    {"channels-above-block", 7, 48000, 5, Signal::kMusic, 0.5f},
+    {"channels-huge", 1 << 30, 48000, 64, Signal::kMusic, 0.5f},
+    {"stereo-odd-length", 2, 48000, 255, Signal::kMusic, 0.5f},
+    {"stereo-empty", 2, 48000, 0, Signal::kMusic, 0.5f},
+    {"mono-rate-0", 1, 0, 256, Signal::kMusic, 0.5f},
+    {"stereo-rate-0", 2, 0, 256, Signal::kMusic, 0.5f},
+    {"stereo-rate-negative", 2, -48000, 256, Signal::kMusic, 0.5f},
+    {"mono-rate-negative", 1, -1, 256, Signal::kMusic, 0.5f},
+    {"stereo-hostile-samples", 2, 48000, 512, Signal::kHostile, 0.5f},
+    {"mono-hostile-samples", 1, 44100, 512, Signal::kHostile, 0.5f},
+    {"stereo-subnormal-samples", 2, 48000, 256, Signal::kNoise, 0x1p-130f},
 };
 
 void add_device_scenarios(std::vector<Scenario>& out, const std::string& tag,
@@ -304,10 +303,9 @@ void add_device_scenarios(std::vector<Scenario>& out, const std::string& tag,
     // Each bad block between two good ones: the good block after it shows
     // the state it left behind.
     for (const BadBlock& bad : kBadBlocks) {
-        const float amplitude = bad.signal == Signal::kNoise ? 0x1p-130f : 0.5f;
         add(std::string("bad-block/") + bad.name,
             {update(gentle()), frames(2, 48000, 128, Signal::kMusic, 0.5f, 80),
-             samples(bad.channels, bad.sample_rate, bad.samples, bad.signal, amplitude, 81),
+             samples(bad.channels, bad.sample_rate, bad.samples, bad.signal, bad.amplitude, 81),
              frames(2, 48000, 128, Signal::kMusic, 0.5f, 82)});
     }
 
