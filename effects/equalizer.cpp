@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "../core/audio_params.h"
 #include "lanes.h"
@@ -55,9 +56,13 @@ BandCoefficients Equalizer::coefficients(float frequency, float gain, float samp
 
 bool Equalizer::band_is_bypassed(size_t j, float sample_rate) const {
     const float gain = gains[j];
-    // A centre at or above Nyquist gives an unstable filter, and a gain that
-    // is not a positive finite number gives non-finite coefficients.
-    return 2.0f * frequencies[j] >= sample_rate || !std::isfinite(gain) || gain <= 0.0f;
+    // A centre at or above Nyquist gives an unstable filter. A gain that is
+    // not a positive finite number gives non-finite coefficients, and so does
+    // a subnormal one: alpha / gain overflows to infinity, the coefficients
+    // become NaN and the whole block comes out NaN. From the smallest normal
+    // float up, alpha / gain stays below 0.71 * 2^126, well inside range.
+    return 2.0f * frequencies[j] >= sample_rate || !std::isfinite(gain) ||
+           !(gain >= std::numeric_limits<float>::min());
 }
 
 void Equalizer::ensure_channel_states(size_t channels) {
@@ -243,12 +248,7 @@ void Equalizer::process(AudioBuffer& buffer) {
     size_t active_count = 0;
     for (size_t j = 0; j < bands && active_count < kBandCount; ++j) {
         if (band_is_bypassed(j, sr)) continue;
-        const BandCoefficients c = coefficients(frequencies[j], gains[j], sr);
-        // A gain so small that alpha / gain overflows (a subnormal gain) still
-        // makes the coefficients non-finite: such a band is passed over too.
-        if (!(std::isfinite(c.b0) && std::isfinite(c.k) && std::isfinite(c.b2) && std::isfinite(c.a2)))
-            continue;
-        coefs[active_count] = c;
+        coefs[active_count] = coefficients(frequencies[j], gains[j], sr);
         active[active_count++] = j;
     }
     if (active_count == 0) return;

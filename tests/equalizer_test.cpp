@@ -23,7 +23,7 @@ std::vector<float> literal_mono(const std::vector<float>& gains, std::vector<flo
     const float sr = static_cast<float>(rate);
     for (float& sample : x) {
         for (size_t j = 0; j < gains.size(); ++j) {
-            if (2.0f * kFrequencies[j] >= sr || !(gains[j] > 0.0f) || gains[j] == kInf) continue;
+            if (2.0f * kFrequencies[j] >= sr || !(gains[j] >= 1.17549435e-38f) || gains[j] == kInf) continue;
             const float w0 = (float)((double)kFrequencies[j] * 6.283185307179586 / (double)sr);
             float sn, cs;
             sincosf(w0, &sn, &cs);
@@ -139,16 +139,17 @@ TEST(EqualizerTest, UpdateGainsMapsAndKeepsStates) {
 
 TEST(EqualizerTest, BandsThatCannotWorkArePassedOver) {
     // At 24 kHz and 22.05 kHz the 16 kHz band would be unstable; at 12 kHz
-    // the 8 kHz band as well. Gains of 0, below 0, NaN, infinity and
-    // subnormal ones make non-finite coefficients. Each such band must act as
-    // gain 1.
+    // the 8 kHz band as well. Gains of 0, below 0, NaN and infinity make
+    // non-finite coefficients, and so do subnormal gains (alpha / gain
+    // overflows). Each such band must act as gain 1.
     struct Case {
         int rate;
         std::vector<size_t> bad_bands;
         float bad_gain;
     } cases[] = {{24000, {9}, 4.0f},     {22050, {9}, 4.0f},      {12000, {8, 9}, 4.0f},
                  {48000, {3}, 0.0f},     {48000, {0, 7}, -2.0f},  {48000, {5}, kNaN},
-                 {48000, {2}, kInf},     {48000, {4}, -kInf},     {48000, {6}, 1e-40f}};
+                 {48000, {2}, kInf},     {48000, {4}, -kInf},     {48000, {6}, 1e-40f},
+                 {96000, {1}, 1e-45f}};
     for (const Case& c : cases) {
         std::vector<float> gains = {4.0f, 2.0f, 3.0f, 1.5f, 2.5f, 0.7f, 4.4f, 1.3f, 0.5f, 4.8f};
         std::vector<float> unity = gains;

@@ -109,7 +109,7 @@ void equalizer(const std::vector<float>& gains, const std::vector<float>& freque
         float x = s[i];
         for (size_t j = 0; j < gains.size() && j < frequencies.size(); ++j) {
             float A = gains[j];
-            if (2.0f * frequencies[j] >= sr || std::isnan(A) || std::isinf(A) || A <= 0.0f) continue;
+            if (2.0f * frequencies[j] >= sr || std::isnan(A) || std::isinf(A) || A < 1.17549435e-38f) continue;
             if (states[j].size() < static_cast<size_t>(2 * (c + 1))) states[j].resize(2 * (c + 1), 0.0f);
             float w0 = static_cast<float>(static_cast<double>(frequencies[j]) * 6.283185307179586 /
                                           static_cast<double>(sr));
@@ -124,7 +124,6 @@ void equalizer(const std::vector<float>& gains, const std::vector<float>& freque
             float k = m / a0;
             float b2 = (1.0f - q) / a0;
             float a2 = (1.0f - p) / a0;
-            if (!std::isfinite(b0) || !std::isfinite(k) || !std::isfinite(b2) || !std::isfinite(a2)) continue;
             float& z1 = states[j][2 * c];
             float& z2 = states[j][2 * c + 1];
             float y = z1 + (x * b0);

@@ -59,7 +59,8 @@ public final class Corvassa {
      * @param eqGains linear gains of the bands 32, 64, 125, 250, 500, 1000,
      *     2000, 4000, 8000 and 16000 Hz; missing entries become 2.0, entries past
      *     the tenth are ignored, {@code null} counts as an empty array. A gain
-     *     that is not a positive finite number passes its band over
+     *     that is not a positive finite number passes its band over, and so
+     *     does one too small (below about 6e-39) to double to a normal float
      */
     public static synchronized native void updateAudioParams(float bassBoost, float trebleBoost,
             float spatialWidth, float clarity, float volumeBoost, float dynamicRange, float[] eqGains);
