@@ -143,8 +143,10 @@ struct Wavefront {
             z2_old[v] = z2[v];
         }
         filter();
-        const int32_t now = static_cast<int32_t>(t);
-        const int32_t oldest = static_cast<int32_t>(t - frames);  // band b busy if oldest < b <= now
+        // Band b is busy if oldest < b <= now. Both are clamped into the
+        // band range so that no block length can overflow them.
+        const int32_t now = static_cast<int32_t>(std::min<int64_t>(t, N));
+        const int32_t oldest = static_cast<int32_t>(std::max<int64_t>(t - frames, -1));
         for (int v = 0; v < kVectors; ++v) {
             const Int4 busy = (band[v] <= now) & (band[v] > oldest);
             z1[v] = select(busy, z1[v], z1_old[v]);
