@@ -20,8 +20,8 @@ namespace {
 AudioProcessor* g_audio_processor = nullptr;
 
 // The modified UTF-8 bytes of a Java string, copied. A null reference gives
-// the empty text (ok stays true), which as a path names no file that opens; a failed conversion (an exception is then
-// pending) sets ok to false.
+// the empty text (ok stays true), which as a path names no file that opens;
+// a failed conversion (an exception is then pending) sets ok to false.
 std::string copy_string(JNIEnv* env, jstring text, bool& ok) {
     ok = true;
     if (text == nullptr) return std::string();
