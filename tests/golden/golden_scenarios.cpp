@@ -59,15 +59,15 @@ const float kHostileValues[] = {
     -0.0f,          std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
     from_bits(0x00400000u)};
 
-std::vector<float> make_signal(const BlockSpec& spec) {
-    std::vector<float> s(static_cast<size_t>(spec.samples), 0.0f);
-    const int64_t ch = spec.channels > 0 ? spec.channels : 1;
-    Random random(spec.seed);
+std::vector<float> make_signal(const BlockSpec& shape) {
+    std::vector<float> s(static_cast<size_t>(shape.samples), 0.0f);
+    const int64_t ch = shape.channels > 0 ? shape.channels : 1;
+    Random random(shape.seed);
     for (size_t i = 0; i < s.size(); ++i) {
         const int64_t frame = static_cast<int64_t>(i) / ch;
         const int64_t channel = static_cast<int64_t>(i) % ch;
         float v = 0.0f;
-        switch (spec.signal) {
+        switch (shape.signal) {
             case Signal::kSilence:
                 break;
             case Signal::kNoise:
@@ -87,8 +87,8 @@ std::vector<float> make_signal(const BlockSpec& spec) {
                     0.25f * triangle(frame + 5 * channel, 13) + 0.05f * random.symmetric();
                 break;
         }
-        s[i] = v * spec.amplitude;
-        if (spec.signal == Signal::kHostile && i % 37 == 5)
+        s[i] = v * shape.amplitude;
+        if (shape.signal == Signal::kHostile && i % 37 == 5)
             s[i] = kHostileValues[(i / 37) % (sizeof kHostileValues / sizeof kHostileValues[0])];
     }
     return s;
