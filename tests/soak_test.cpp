@@ -67,9 +67,9 @@ protected:
         write(dir_ + "/sane.conf",
               "bass_boost 1.5\ntreble_boost 0.5\r\nspatial_width 0.8\nclarity 1\n"
               "volume_boost 0.9\ndynamic_range 3\neq1 0.4\neq5 0.2 # mids down\neq10 0.5\n");
-        write(dir_ + "/garbage.conf",
-              std::string("eq11 5\nbass_boost=9\n\0\0eq-1 3\n#clarity 9\nvolume_boost abc\n"
-                          "dynamic_range 1e99\n", 80));
+        static const char garbage[] =
+            "eq11 5\nbass_boost=9\n\0\0eq-1 3\n#clarity 9\nvolume_boost abc\ndynamic_range 1e99\n";
+        write(dir_ + "/garbage.conf", std::string(garbage, sizeof garbage - 1));
         configs_ = {dir_ + "/sane.conf", dir_ + "/garbage.conf", dir_ + "/missing.conf", dir_};
     }
     void TearDown() override {
