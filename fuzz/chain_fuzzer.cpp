@@ -25,8 +25,8 @@ namespace {
 
 // Bounds that keep one input fast; huge channel counts still come with
 // small blocks.
-constexpr size_t kMaxBlock = 4096;
-constexpr size_t kMaxSamplesPerInput = 1 << 16;
+constexpr size_t kMaxBlock = 1024;
+constexpr size_t kMaxSamplesPerInput = 1 << 14;
 constexpr size_t kMaxOperations = 256;
 constexpr size_t kGuard = 8;
 constexpr uint32_t kGuardBits = 0x7fa5a5a5u;  // a signalling NaN nobody computes
