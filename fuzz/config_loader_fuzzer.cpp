@@ -99,11 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(read.eq_gains.size() == static_cast<size_t>(kBandCount), "size %zu",
                read.eq_gains.size());
     const std::set<int> named = named_fields(data, size);
-    AudioParams read_copy = read;
-    const std::vector<float*> read_fields = fields(read_copy);
+    const std::vector<float*> read_fields = fields(read);
     for (int i = 0; i < static_cast<int>(read_fields.size()); ++i) {
         const float value = *read_fields[i];
-        if (std::isnan(value)) continue;  // unchanged
+        if (same_bits(value, std::numeric_limits<float>::quiet_NaN())) continue;  // unchanged
         FUZZ_CHECK(named.count(i) == 1, "field %d changed to %g without its key", i, value);
         FUZZ_CHECK(std::isfinite(value), "field %d set to %g", i, value);
     }
@@ -112,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     current_params = before;
     AudioProcessor processor(size % 2 ? "MiPad" : "Pixel");
     FUZZ_CHECK(processor.load_config(path), "load_config of a file that opened");
-    AudioParams loaded = current_params;
-    const std::vector<float*> loaded_fields = fields(loaded);
+    const std::vector<float*> loaded_fields = fields(current_params);
     for (size_t i = 0; i < loaded_fields.size(); ++i)
         FUZZ_CHECK(same_bits(*loaded_fields[i], *read_fields[i]), "field %zu differs", i);
     float block[64];
