@@ -161,7 +161,7 @@ void reload(AudioProcessor* processor, FuzzedDataProvider& in) {
         case 1: path = "/tmp"; break;
         default: {
             const std::string text = in.ConsumeRandomLengthString(512);
-            path = scratch_file("chain");
+            path = scratch_file();
             write_file(path, text.data(), text.size());
         }
     }
@@ -171,6 +171,7 @@ void reload(AudioProcessor* processor, FuzzedDataProvider& in) {
     } else {
         read_config_file(path, current_params);
     }
+    if (path == scratch_file()) std::remove(path.c_str());
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace corvassa;
     using namespace corvassa::fuzz;
-    const std::string& path = scratch_file("config");
+    const std::string& path = scratch_file();
     write_file(path, data, size);
 
     const AudioParams before = marked_record();
@@ -117,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float block[64];
     for (int i = 0; i < 64; ++i) block[i] = (i % 7) * 0.1f - 0.3f;
     processor.process_samples(block, block, 64, 2, 48000);
+    std::remove(path.c_str());
     const std::string bad = test::non_finite_lasting_state(processor);
     FUZZ_CHECK(bad.empty(), "%s", bad.c_str());
     return 0;

@@ -22,10 +22,10 @@
 
 namespace corvassa::fuzz {
 
-// A file of this process only (libFuzzer's -jobs runs several processes).
-inline const std::string& scratch_file(const char* name) {
-    static const std::string path =
-        "/tmp/corvassa-fuzz-" + std::string(name) + "-" + std::to_string(getpid());
+// The scratch file of this process (libFuzzer's -jobs runs several); each
+// input removes it again, since libFuzzer ends without running exit handlers.
+inline const std::string& scratch_file() {
+    static const std::string path = "/tmp/corvassa-fuzz-" + std::to_string(getpid());
     return path;
 }
 
