@@ -44,7 +44,7 @@ uint32_t to_bits(float f) {
 }
 
 float any_float(FuzzedDataProvider& in) {
-    static const float special[] = {
+    static const float edge_values[] = {
         std::numeric_limits<float>::quiet_NaN(),   -std::numeric_limits<float>::quiet_NaN(),
         std::numeric_limits<float>::infinity(),    -std::numeric_limits<float>::infinity(),
         std::numeric_limits<float>::denorm_min(),  -std::numeric_limits<float>::denorm_min(),
@@ -52,17 +52,17 @@ float any_float(FuzzedDataProvider& in) {
         -std::numeric_limits<float>::max(),        0.0f, -0.0f, 1.0f, -1.0f, 2.0f, 1e20f, -1e-30f};
     switch (in.ConsumeIntegralInRange<int>(0, 2)) {
         case 0: return from_bits(in.ConsumeIntegral<uint32_t>());
-        case 1: return special[in.ConsumeIntegralInRange<size_t>(0, std::size(special) - 1)];
+        case 1: return edge_values[in.ConsumeIntegralInRange<size_t>(0, std::size(edge_values) - 1)];
         default: return in.ConsumeFloatingPointInRange<float>(-4.0f, 4.0f);
     }
 }
 
 int32_t any_channels(FuzzedDataProvider& in) {
     if (in.ConsumeBool()) return in.ConsumeIntegralInRange<int32_t>(1, 8);
-    static const int32_t special[] = {0, -1, -2, 9, 64, 4095, 4097, 1 << 20,
+    static const int32_t edge_values[] = {0, -1, -2, 9, 64, 4095, 4097, 1 << 20,
                                       std::numeric_limits<int32_t>::max(),
                                       std::numeric_limits<int32_t>::min()};
-    if (in.ConsumeBool()) return special[in.ConsumeIntegralInRange<size_t>(0, std::size(special) - 1)];
+    if (in.ConsumeBool()) return edge_values[in.ConsumeIntegralInRange<size_t>(0, std::size(edge_values) - 1)];
     return in.ConsumeIntegral<int32_t>();
 }
 
