@@ -75,18 +75,19 @@ JNIEXPORT void JNICALL Java_com_example_Corvassa_processAudio(JNIEnv* env, jclas
     if (samples == nullptr || g_audio_processor == nullptr) return;
     const jsize n = env->GetArrayLength(samples);
     try {
-        // The chain works on the processor's own block: one copy in, one copy
-        // out, no allocation once the block has grown to the host's size.
-        corvassa::AudioBuffer& block =
-            g_audio_processor->block_for(static_cast<size_t>(n), channels, sample_rate);
-        if (n > 0) {
-            env->GetFloatArrayRegion(samples, 0, n, block.samples.data());
-            if (env->ExceptionCheck()) return;
-        }
-        g_audio_processor->process(block);
-        if (n > 0) env->SetFloatArrayRegion(samples, 0, n, block.samples.data());
+        // One copy into the processor's reusable block and one back; on a
+        // failed copy in, or without memory for the block, the host's array
+        // stays as it was.
+        g_audio_processor->process_host_block(
+            static_cast<size_t>(n), channels, sample_rate,
+            [&](float* block) {
+                if (n > 0) env->GetFloatArrayRegion(samples, 0, n, block);
+                return !env->ExceptionCheck();
+            },
+            [&](const float* block) {
+                if (n > 0) env->SetFloatArrayRegion(samples, 0, n, block);
+            });
     } catch (...) {
-        // Out of memory while the block grew: the host's array stays as it was.
     }
 }
 
