@@ -5,6 +5,11 @@
 
 namespace corvassa {
 
+// More channels than any audio format carries. Blocks above it are left to
+// the volume boost's clip alone, so no effect keeps per-channel state for an
+// absurd channel count.
+constexpr int32_t kMaxChannels = 32;
+
 // One block of interleaved samples: the sample of channel c in frame f is at
 // samples[f * channels + c]. Effects rewrite samples in place and never change
 // their count, channels or sample_rate.

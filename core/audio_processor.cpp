@@ -1,7 +1,10 @@
 #include "audio_processor.h"
 
+#include <android/log.h>
+
 #include <algorithm>
 
+#include "config_loader.h"
 #include "../effects/bass_boost.h"
 #include "../effects/clarity_enhancer.h"
 #include "../effects/dynamic_range_compressor.h"
@@ -11,6 +14,8 @@
 #include "../effects/volume_boost.h"
 
 namespace corvassa {
+
+const char* const kBlockUnprocessedMessage = "block of %zu samples left unprocessed: out of memory";
 
 namespace {
 
@@ -73,12 +78,21 @@ AudioBuffer& AudioProcessor::block_for(size_t n, int32_t channels, int32_t sampl
     return block_;
 }
 
+void AudioProcessor::release_block() { std::vector<float>().swap(block_.samples); }
+
+void AudioProcessor::log_unprocessed_block(size_t n) {
+    __android_log_print(ANDROID_LOG_ERROR, kLogTag, kBlockUnprocessedMessage, n);
+}
+
 void AudioProcessor::process_samples(const float* in, float* out, size_t n, int32_t channels,
                                      int32_t sample_rate) {
-    AudioBuffer& block = block_for(n, channels, sample_rate);
-    std::copy(in, in + n, block.samples.begin());
-    process(block);
-    std::copy(block.samples.begin(), block.samples.end(), out);
+    process_host_block(
+        n, channels, sample_rate,
+        [&](float* block) {
+            std::copy(in, in + n, block);
+            return true;
+        },
+        [&](const float* block) { std::copy(block, block + n, out); });
 }
 
 }  // namespace corvassa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 namespace corvassa {
 
 class Equalizer;
+
+// The ERROR log line of a block left unprocessed for lack of memory; its one
+// conversion is the block's sample count (a size_t).
+extern const char* const kBlockUnprocessedMessage;
 
 // Owns the fixed chain of seven effects and hands parameter changes to it.
 class AudioProcessor {
@@ -33,15 +38,35 @@ public:
     // Runs every effect of the chain, in order, on one block.
     void process(AudioBuffer& buffer);
 
-    // The processor's reusable block, holding n samples (their values are
-    // left to the caller to fill). Reusing it keeps steady-state processing
-    // free of allocations. May throw std::bad_alloc while it grows.
-    AudioBuffer& block_for(size_t n, int32_t channels, int32_t sample_rate);
+    // Runs one block of the host's n samples through the chain on the
+    // processor's reusable block, the one way a host's samples reach it.
+    // fill(float* block) copies the n samples in and returns false to give
+    // up (the host's data then stays as it was); drain(const float* block)
+    // copies the n results out. If the block cannot grow for lack of memory
+    // the host's data stays as it was and one ERROR line goes to the log.
+    // After a block of more than kKeptBlockSamples the block's memory is
+    // given back, so a one-off huge block does not stay pinned.
+    template <typename Fill, typename Drain>
+    void process_host_block(size_t n, int32_t channels, int32_t sample_rate, Fill&& fill,
+                            Drain&& drain) {
+        try {
+            AudioBuffer& block = block_for(n, channels, sample_rate);
+            if (fill(block.samples.data())) {
+                process(block);
+                drain(static_cast<const float*>(block.samples.data()));
+            }
+        } catch (const std::bad_alloc&) {
+            log_unprocessed_block(n);
+        }
+        if (n > kKeptBlockSamples) release_block();
+    }
 
-    // Copies n samples into the reusable block, runs the chain and writes the
-    // result to out (which may alias in). On std::bad_alloc out is untouched.
+    // process_host_block from and to plain memory; out may alias in.
     void process_samples(const float* in, float* out, size_t n, int32_t channels,
                          int32_t sample_rate);
+
+    // 2^20 samples: larger blocks are not kept between calls.
+    static constexpr size_t kKeptBlockSamples = size_t{1} << 20;
 
     std::vector<AudioEffect*> effects;  // owning, in processing order
     Equalizer* equalizer = nullptr;     // the last entry of effects
@@ -49,6 +74,12 @@ public:
 
 private:
     void fan_out(const AudioParams& params);
+    // The reusable block resized to n samples (their values left to the
+    // caller); it keeps its capacity from block to block. May throw
+    // std::bad_alloc while it grows.
+    AudioBuffer& block_for(size_t n, int32_t channels, int32_t sample_rate);
+    void release_block();
+    static void log_unprocessed_block(size_t n);
 
     AudioBuffer block_;
 };

@@ -71,7 +71,7 @@ void BassBoost::update_param(float value) {
 void BassBoost::process(AudioBuffer& buffer) {
     const int32_t n = sample_count(buffer);
     const int32_t ch = buffer.channels;
-    if (n < 1 || ch < 1) return;
+    if (n < 1 || ch < 1 || ch > kMaxChannels) return;
     float* s = buffer.samples.data();
     float* state = lowpass_state.data();
     if (ch == 1) {

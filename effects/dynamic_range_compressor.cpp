@@ -151,7 +151,7 @@ void DynamicRangeCompressor::process(AudioBuffer& buffer) {
     const int32_t ch = buffer.channels;
     // A negative rate gives coefficients above 1, and the envelope would
     // diverge.
-    if (n < 1 || ch < 1 || buffer.sample_rate < 0) return;
+    if (n < 1 || ch < 1 || ch > kMaxChannels || buffer.sample_rate < 0) return;
     const float sr = static_cast<float>(buffer.sample_rate);
     BlockState b;
     b.attack_coef = expf(-1.0f / (attack_time * sr));

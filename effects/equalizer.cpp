@@ -29,10 +29,25 @@ void Equalizer::update_param(float) {}
 void Equalizer::update_gains(const std::vector<float>& g) {
     gains = g;
     for (float& gain : gains) gain = gain + gain;
-    if (!is_pad_device(device_model)) return;
-    for (size_t j = 0; j < gains.size(); ++j) {
-        const bool below_1k = j < frequencies.size() && frequencies[j] < 1000.0f;
-        gains[j] = gains[j] * (below_1k ? 1.2f : 1.1f);
+    if (is_pad_device(device_model)) {
+        for (size_t j = 0; j < gains.size(); ++j) {
+            const bool below_1k = j < frequencies.size() && frequencies[j] < 1000.0f;
+            gains[j] = gains[j] * (below_1k ? 1.2f : 1.1f);
+        }
+    }
+    reset_runaway_states();
+}
+
+void Equalizer::reset_runaway_states() {
+    // Enormous gains drive a band's states near the top of the float range;
+    // under sane gains they would take many blocks to decay and would
+    // overflow on the way. Only a gain change can make them stale, so only
+    // here, never after a block. NaN fails the comparison as well.
+    for (auto& states : band_states) {
+        for (size_t c = 0; c + 1 < states.size(); c += 2) {
+            const bool sane = std::fabs(states[c]) <= kStateBound && std::fabs(states[c + 1]) <= kStateBound;
+            if (!sane) states[c] = states[c + 1] = 0.0f;
+        }
     }
 }
 
@@ -240,7 +255,7 @@ void Equalizer::process(AudioBuffer& buffer) {
     const int32_t n = sample_count(buffer);
     const int32_t ch = buffer.channels;
     // A rate of 0 or below makes every coefficient NaN for good.
-    if (n < 1 || ch < 1 || buffer.sample_rate <= 0) return;
+    if (n < 1 || ch < 1 || ch > kMaxChannels || buffer.sample_rate <= 0) return;
     const float sr = static_cast<float>(buffer.sample_rate);
     const size_t bands = std::min(gains.size(), frequencies.size());
 

@@ -26,8 +26,15 @@ public:
     // Does nothing: the equalizer takes its ten gains through update_gains.
     void update_param(float value) override;
     // Takes the ten band gains: each doubled, then on a tablet x1.2 below
-    // 1 kHz and x1.1 from 1 kHz up. Band states are kept.
+    // 1 kHz and x1.1 from 1 kHz up. Band states are kept, except that a
+    // channel's two states in a band both restart from +0 unless both are
+    // finite and at most kStateBound in magnitude.
     void update_gains(const std::vector<float>& g);
+
+    // 2^20, about 120 dB above full scale: far beyond what any gain a user
+    // keeps makes of the equalizer's input, which the clip and the
+    // compressor keep within full scale.
+    static constexpr float kStateBound = 1048576.0f;
 
     // Whether band j is passed over at sample_rate: its centre at or above
     // Nyquist, or a gain that makes the filter non-finite or unstable.
@@ -43,6 +50,7 @@ public:
     std::string device_model;
 
 private:
+    void reset_runaway_states();
     void ensure_channel_states(size_t channels);
     // Filters frames of C consecutive channels, starting at channel position
     // first: s[0 .. C-1], s[stride .. stride+C-1], and so on.

@@ -34,7 +34,7 @@ void HighPassBoost::update_param(float value) {
 void HighPassBoost::process(AudioBuffer& buffer) {
     const int32_t n = sample_count(buffer);
     const int32_t ch = buffer.channels;
-    if (n < 1 || ch < 1) return;
+    if (n < 1 || ch < 1 || ch > kMaxChannels) return;
     float* s = buffer.samples.data();
     const float g = gain;
 

@@ -3,11 +3,14 @@
 // arbitrary configuration files, blocks of any channel count, sample rate
 // and length (partial frames too) holding NaN, infinities, denormals and huge
 // values, destroy and re-create. After every block: the block kept its
-// length, channels and rate, nothing outside it was written, and every
-// lasting state is finite.
+// length, channels and rate, nothing outside it was written, every lasting
+// state is finite, and no band keeps states for more than kMaxChannels
+// channel positions. After every gain change no band state exceeds the
+// equalizer's bound.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -17,6 +20,7 @@
 
 #include "core/audio_processor.h"
 #include "core/config_loader.h"
+#include "effects/equalizer.h"
 #include "fuzz_support.h"
 #include "lasting_states.h"
 
@@ -121,6 +125,17 @@ AudioParams any_params(FuzzedDataProvider& in) {
 void check_states(const AudioProcessor& processor) {
     const std::string bad = test::non_finite_lasting_state(processor);
     FUZZ_CHECK(bad.empty(), "%s", bad.c_str());
+    for (const auto& states : processor.equalizer->band_states)
+        FUZZ_CHECK(states.size() <= 2 * static_cast<size_t>(kMaxChannels),
+                   "band states for %zu channel positions", states.size() / 2);
+}
+
+// After a gain change no band state lies beyond the bound.
+void check_states_after_gains(const AudioProcessor& processor) {
+    const auto& bands = processor.equalizer->band_states;
+    for (size_t j = 0; j < bands.size(); ++j)
+        for (float z : bands[j])
+            FUZZ_CHECK(std::fabs(z) <= Equalizer::kStateBound, "band %zu state %g", j, z);
 }
 
 // process_samples into the middle of a larger array, from the same or a
@@ -167,7 +182,7 @@ void reload(AudioProcessor* processor, FuzzedDataProvider& in) {
     }
     // As the JNI layer does: with no processor only the record takes it.
     if (processor != nullptr) {
-        processor->load_config(path);
+        if (processor->load_config(path)) check_states_after_gains(*processor);
     } else {
         read_config_file(path, current_params);
     }
@@ -191,6 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const AudioParams params = any_params(in);
                 if (processor) {
                     processor->update_params(params);
+                    check_states_after_gains(*processor);
                 } else {
                     current_params = params;
                 }

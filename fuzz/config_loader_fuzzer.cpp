@@ -1,14 +1,18 @@
 // Arbitrary bytes as a configuration file. A file that opens always loads;
-// the record keeps its ten bands and its name; a field changes only when a
-// line's key names it, and only to a finite number; loading through a
-// processor leaves the same record as reading into a plain one, and a block
-// through the processor afterwards leaves its lasting states finite.
+// the record keeps its ten bands and its name; it ends exactly as an
+// independent reading gives it (the key grammar written anew, each value
+// read with std::istream >> float in the classic locale, the last line
+// naming a field winning); loading through a processor leaves the same
+// record as reading into a plain one, and a block through the processor
+// afterwards leaves its lasting states finite. The same bytes grown past
+// the size limit fail to load and change nothing, the record and the chain.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <set>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,8 +36,6 @@ std::vector<float*> fields(AudioParams& p) {
     return f;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // Which field a key names, read independently of the loader: a scalar name,
 // or "eq", an optional '+', digits whose value is 1..10 (leading zeros
 // allowed), then anything. -1 for none.
@@ -54,23 +56,25 @@ int field_of_key(const std::string& key) {
     return band >= 1 && band <= kBandCount ? kScalarCount + band - 1 : -1;
 }
 
-// The fields named by the first word of some line.
-std::set<int> named_fields(const uint8_t* data, size_t size) {
-    std::set<int> named;
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t line_start = 0;
-    while (line_start <= text.size()) {
-        size_t line_end = text.find('\n', line_start);
-        if (line_end == std::string::npos) line_end = text.size();
-        size_t a = line_start;
-        while (a < line_end && is_blank(text[a])) ++a;
-        size_t b = a;
-        while (b < line_end && !is_blank(text[b])) ++b;
-        const int field = field_of_key(text.substr(a, b - a));
-        if (field >= 0) named.insert(field);
-        line_start = line_end + 1;
+// The record as the file should leave it, read line by line with string
+// streams.
+AudioParams expected_record(const uint8_t* data, size_t size, const AudioParams& before) {
+    AudioParams expected = before;
+    const std::vector<float*> targets = fields(expected);
+    std::string text(reinterpret_cast<const char*>(data), size);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::istringstream file(text);
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream in(line);
+        in.imbue(std::locale::classic());
+        std::string key;
+        float value;
+        if (!(in >> key >> value)) continue;
+        const int field = field_of_key(key);
+        if (field >= 0) *targets[field] = value;
     }
-    return named;
+    return expected;
 }
 
 // Every field NaN, so that any value the loader writes shows.
@@ -83,12 +87,39 @@ AudioParams marked_record() {
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Equal bits, or both NaN: which NaN an operation passes on depends on
+// operand order.
+bool same_value(float a, float b) { return same_bits(a, b) || (a != a && b != b); }
+
+// The sixteen fields of two records hold the same bits.
+bool same_fields(AudioParams a, AudioParams b) {
+    const std::vector<float*> fa = fields(a), fb = fields(b);
+    for (size_t i = 0; i < fa.size(); ++i)
+        if (!same_bits(*fa[i], *fb[i])) return false;
+    return true;
+}
+
+// The two processors give the same block, bit for bit (any NaN equal to any
+// other), and leave it finite in their states.
+void check_same_chain(AudioProcessor& a, AudioProcessor& b) {
+    float block_a[64], block_b[64];
+    for (int i = 0; i < 64; ++i) block_a[i] = block_b[i] = (i % 7) * 0.1f - 0.3f;
+    a.process_samples(block_a, block_a, 64, 2, 48000);
+    b.process_samples(block_b, block_b, 64, 2, 48000);
+    for (int i = 0; i < 64; ++i)
+        FUZZ_CHECK(same_value(block_a[i], block_b[i]), "sample %d: %g after the failed load, %g without it",
+                   i, block_a[i], block_b[i]);
+    const std::string bad = test::non_finite_lasting_state(a);
+    FUZZ_CHECK(bad.empty(), "%s", bad.c_str());
+}
+
 }  // namespace
 }  // namespace corvassa::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace corvassa;
     using namespace corvassa::fuzz;
+    if (size > kMaxConfigBytes) return 0;
     const std::string& path = scratch_file();
     write_file(path, data, size);
 
@@ -98,27 +129,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(read.name == before.name, "the name is never read from the file");
     FUZZ_CHECK(read.eq_gains.size() == static_cast<size_t>(kBandCount), "size %zu",
                read.eq_gains.size());
-    const std::set<int> named = named_fields(data, size);
+    AudioParams expected = expected_record(data, size, before);
     const std::vector<float*> read_fields = fields(read);
-    for (int i = 0; i < static_cast<int>(read_fields.size()); ++i) {
-        const float value = *read_fields[i];
-        if (same_bits(value, std::numeric_limits<float>::quiet_NaN())) continue;  // unchanged
-        FUZZ_CHECK(named.count(i) == 1, "field %d changed to %g without its key", i, value);
-        FUZZ_CHECK(std::isfinite(value), "field %d set to %g", i, value);
-    }
+    const std::vector<float*> expected_fields = fields(expected);
+    for (size_t i = 0; i < read_fields.size(); ++i)
+        FUZZ_CHECK(same_bits(*read_fields[i], *expected_fields[i]), "field %zu is %g, expected %g", i,
+                   *read_fields[i], *expected_fields[i]);
 
-    // The same file through a processor, then one stereo block.
+    // The same file through a processor and its twin.
     current_params = before;
-    AudioProcessor processor(size % 2 ? "MiPad" : "Pixel");
+    const char* device = size % 2 ? "MiPad" : "Pixel";
+    AudioProcessor processor(device), twin(device);
     FUZZ_CHECK(processor.load_config(path), "load_config of a file that opened");
-    const std::vector<float*> loaded_fields = fields(current_params);
-    for (size_t i = 0; i < loaded_fields.size(); ++i)
-        FUZZ_CHECK(same_bits(*loaded_fields[i], *read_fields[i]), "field %zu differs", i);
-    float block[64];
-    for (int i = 0; i < 64; ++i) block[i] = (i % 7) * 0.1f - 0.3f;
-    processor.process_samples(block, block, 64, 2, 48000);
+    FUZZ_CHECK(twin.load_config(path), "load_config of a file that opened");
+    const AudioParams loaded = current_params;
+    FUZZ_CHECK(same_fields(loaded, read), "load_config and read_config_file differ");
+
+    // Grown past the limit, the same lines must change nothing.
+    std::string oversized(reinterpret_cast<const char*>(data), size);
+    oversized.resize(kMaxConfigBytes + 1, '\n');
+    write_file(path, oversized.data(), oversized.size());
+    AudioParams untouched = before;
+    FUZZ_CHECK(!read_config_file(path, untouched), "a file over the limit loaded");
+    FUZZ_CHECK(!processor.load_config(path), "a file over the limit loaded");
     std::remove(path.c_str());
-    const std::string bad = test::non_finite_lasting_state(processor);
-    FUZZ_CHECK(bad.empty(), "%s", bad.c_str());
+    FUZZ_CHECK(same_fields(untouched, before), "a failed read changed the record");
+    FUZZ_CHECK(same_fields(current_params, loaded), "a failed load changed current_params");
+    check_same_chain(processor, twin);
     return 0;
 }

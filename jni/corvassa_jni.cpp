@@ -5,11 +5,13 @@
 #include <jni.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "../core/audio_params.h"
 #include "../core/audio_processor.h"
 #include "../core/config_loader.h"
+#include "../core/utf8.h"
 
 using corvassa::AudioParams;
 using corvassa::AudioProcessor;
@@ -19,10 +21,11 @@ namespace {
 
 AudioProcessor* g_audio_processor = nullptr;
 
-// The modified UTF-8 bytes of a Java string, copied. A null reference gives
-// the empty text (ok stays true), which as a path names no file that opens;
-// a failed conversion (an exception is then pending) sets ok to false.
-std::string copy_string(JNIEnv* env, jstring text, bool& ok) {
+// The device text: the modified UTF-8 bytes of a Java string, copied (only
+// "Pad" in it matters; every other character passes along as it is). A null
+// reference gives the empty text (ok stays true); a failed conversion (an
+// exception is then pending) sets ok to false.
+std::string copy_device_text(JNIEnv* env, jstring text, bool& ok) {
     ok = true;
     if (text == nullptr) return std::string();
     const char* chars = env->GetStringUTFChars(text, nullptr);
@@ -38,6 +41,34 @@ std::string copy_string(JNIEnv* env, jstring text, bool& ok) {
     }
     env->ReleaseStringUTFChars(text, chars);
     return copy;
+}
+
+// The path as the file system names it: the standard UTF-8 form of the Java
+// string (GetStringUTFChars would give the VM's modified UTF-8, in which a
+// character outside the BMP is two three-byte halves and names another file).
+// Text that names no file (an unpaired surrogate, U+0000) and a null reference
+// give the empty path, which opens nothing. ok is false when the characters
+// could not be had (an exception is then pending).
+std::string copy_path(JNIEnv* env, jstring text, bool& ok) {
+    ok = true;
+    if (text == nullptr) return std::string();
+    const jsize length = env->GetStringLength(text);
+    const jchar* chars = env->GetStringChars(text, nullptr);
+    if (chars == nullptr) {
+        ok = false;
+        return std::string();
+    }
+    static_assert(sizeof(jchar) == sizeof(uint16_t), "jchar is a UTF-16 code unit");
+    std::string path;
+    try {
+        if (!corvassa::utf16_to_utf8(reinterpret_cast<const uint16_t*>(chars),
+                                     static_cast<size_t>(length), path))
+            path.clear();
+    } catch (...) {
+        ok = false;
+    }
+    env->ReleaseStringChars(text, chars);
+    return path;
 }
 
 // Loads the configuration into current_params; with a processor the values
@@ -58,11 +89,10 @@ JNIEXPORT void JNICALL Java_com_example_Corvassa_initAudioProcessor(JNIEnv* env,
     if (g_audio_processor != nullptr) return;
     try {
         bool ok;
-        const std::string device = copy_string(env, device_model, ok);
+        const std::string device = copy_device_text(env, device_model, ok);
         if (!ok) return;
         g_audio_processor = new AudioProcessor(device);
-        // A null path names no file: the empty path fails to open like one.
-        const std::string path = copy_string(env, config_path, ok);
+        const std::string path = copy_path(env, config_path, ok);
         if (!ok) return;
         g_audio_processor->load_config(path);
     } catch (...) {
@@ -75,18 +105,19 @@ JNIEXPORT void JNICALL Java_com_example_Corvassa_processAudio(JNIEnv* env, jclas
     if (samples == nullptr || g_audio_processor == nullptr) return;
     const jsize n = env->GetArrayLength(samples);
     try {
-        // The chain works on the processor's own block: one copy in, one copy
-        // out, no allocation once the block has grown to the host's size.
-        corvassa::AudioBuffer& block =
-            g_audio_processor->block_for(static_cast<size_t>(n), channels, sample_rate);
-        if (n > 0) {
-            env->GetFloatArrayRegion(samples, 0, n, block.samples.data());
-            if (env->ExceptionCheck()) return;
-        }
-        g_audio_processor->process(block);
-        if (n > 0) env->SetFloatArrayRegion(samples, 0, n, block.samples.data());
+        // One copy into the processor's reusable block and one back; on a
+        // failed copy in, or without memory for the block, the host's array
+        // stays as it was.
+        g_audio_processor->process_host_block(
+            static_cast<size_t>(n), channels, sample_rate,
+            [&](float* block) {
+                if (n > 0) env->GetFloatArrayRegion(samples, 0, n, block);
+                return !env->ExceptionCheck();
+            },
+            [&](const float* block) {
+                if (n > 0) env->SetFloatArrayRegion(samples, 0, n, block);
+            });
     } catch (...) {
-        // Out of memory while the block grew: the host's array stays as it was.
     }
 }
 
@@ -129,7 +160,7 @@ JNIEXPORT jboolean JNICALL Java_com_example_Corvassa_loadConfig(JNIEnv* env, jcl
                                                                 jstring config_path) {
     try {
         bool ok;
-        const std::string path = copy_string(env, config_path, ok);
+        const std::string path = copy_path(env, config_path, ok);
         if (!ok) return JNI_FALSE;
         return load_config(path) ? JNI_TRUE : JNI_FALSE;
     } catch (...) {

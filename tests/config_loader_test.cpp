@@ -1,7 +1,14 @@
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <locale>
+#include <sstream>
 
 #include "core/audio_processor.h"
 #include "core/config_loader.h"
@@ -139,13 +146,45 @@ TEST(ConfigFileTest, SkippedLinesHideNothingAndLaterKeysWin) {
     EXPECT_EQ(p.eq_gains[2], 8.0f);
 }
 
-TEST(ConfigFileTest, LongLinesAndManyLinesAreRead) {
-    std::string contents = "bass_boost 1 " + std::string(100000, 'x') + "\n";
-    for (int i = 0; i < 10000; ++i) contents += "junk line\n";
-    contents += "treble_boost 7\n";
+TEST(ConfigFileTest, LongLinesAndManyLinesUpToTheSizeLimitAreRead) {
+    std::string contents = "bass_boost 1 " + std::string(30000, 'x') + "\n";
+    for (int i = 0; i < 3000; ++i) contents += "junk line\n";
+    contents += "treble_boost 7";
+    contents.resize(kMaxConfigBytes, ' ');  // exactly at the limit
     const AudioParams p = load(contents);
     EXPECT_EQ(p.bass_boost, 1.0f);
     EXPECT_EQ(p.treble_boost, 7.0f);
+}
+
+// Each value text as the last word of a line, read by the loader and by
+// std::istream >> float in the classic locale: the same outcome, skipped or
+// the same bits. Hex, inf and nan, incomplete exponents, overflow and
+// underflow, and digit strings too long for any float among them.
+TEST(ConfigLineTest, ValuesReadExactlyAsIstreamReadsThem) {
+    const std::string many_digits(5000, '7');
+    const std::string values[] = {
+        "0x1p3", "0X10", "inf", "-inf", "INF", "nan", "-nan", "infinity", "1e", "1E", "1e+",
+        "1e-", "1e+-5", "1E5", "1e+5", "1e-5", "e5", ".", "-.", "+", "-", "+-1", "--1", ".5",
+        "-.5", "5.", "1.5dB", "1e5e3", "1e5.5", "1..2", "1.2.3", "00012.50", "000", "-0",
+        "-0.0", "0e0", "0.e1", ".e1", "1e-50", "-1e-50", "1e-45", "1.4e-45", "7e-46",
+        "1.17549435e-38", "3.4028235e38", "3.40282356e38", "3.4028236e38", "-3.4028236e38",
+        "1e39", "-1e39", "1e400", "1e0000000000000000000001", "1e-99999999999", "12abc",
+        "1,5", "0.1", "0.3", "3.14159265358979323846264338327950288", "0." + many_digits,
+        many_digits, many_digits + "e-4980", "0000" + many_digits + ".5e-4990", "\x01",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value.substr(0, 40));
+        const std::string line = "clarity " + value;
+        AudioParams params;
+        apply_config_line(line, params);
+        std::istringstream in(line);
+        in.imbue(std::locale::classic());
+        std::string key;
+        float expected = 2.0f;  // unchanged when the line is skipped
+        float read;
+        if (in >> key >> read) expected = read;
+        EXPECT_EQ(bits(params.clarity), bits(expected)) << params.clarity << " != " << expected;
+    }
 }
 
 class LoadConfigTest : public FreshParams {};
@@ -171,22 +210,126 @@ TEST_F(LoadConfigTest, EmptyFileFansOutCurrentValues) {
     EXPECT_EQ(processor.equalizer->gains, std::vector<float>(10, 4.0f));
 }
 
+// The load fails within a few seconds and writes the one log line.
+void expect_failed_load(AudioProcessor& processor, const std::string& path) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(within_seconds(10, [&] { return processor.load_config(path); }));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    // liblog on a desktop writes each entry to standard error.
+    const std::string message = kConfigOpenFailedMessage;
+    EXPECT_NE(log.find(std::string(kLogTag) + " I "), std::string::npos) << log;
+    EXPECT_NE(log.find(message), std::string::npos) << log;
+    EXPECT_EQ(log.find(message), log.rfind(message)) << "one entry";
+}
+
 TEST_F(LoadConfigTest, UnopenablePathLogsAndChangesNothing) {
     AudioProcessor processor("phone");
     current_params.name = "kept";
     for (const std::string path : {"/nonexistent/corvassa.conf", "", "/tmp"}) {
         SCOPED_TRACE(path);
-        ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(processor.load_config(path));
-        const std::string log = ::testing::internal::GetCapturedStderr();
-        // liblog on a desktop writes each entry to standard error.
-        EXPECT_NE(log.find("Corvassa"), std::string::npos) << log;
-        EXPECT_NE(log.find("无法打开配置文件"), std::string::npos) << log;
-        EXPECT_EQ(log.find("无法打开配置文件"), log.rfind("无法打开配置文件")) << "one entry";
+        expect_failed_load(processor, path);
     }
     EXPECT_EQ(current_params.name, "kept");
     EXPECT_EQ(current_params.spatial_width, 2.0f);
     EXPECT_EQ(dynamic_cast<SpatialEffect&>(*processor.effects[2]).width, 2.0f);  // raw
+}
+
+// Paths that name something other than a small regular file that reads to
+// its end, in a directory of their own.
+class HostilePaths {
+public:
+    HostilePaths() {
+        char name[] = "/tmp/corvassa-hostile-XXXXXX";
+        dir_ = mkdtemp(name);
+        const std::string plain = dir_ + "/plain.conf";
+        std::ofstream(plain) << "clarity 9\n";
+        const std::string fifo = dir_ + "/fifo";
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // A gigabyte that takes no disk space.
+        const std::string sparse = dir_ + "/sparse";
+        const int fd = open(sparse.c_str(), O_CREAT | O_WRONLY, 0600);
+        EXPECT_EQ(ftruncate(fd, off_t{1} << 30), 0);
+        close(fd);
+        // Good lines first, one byte over the limit.
+        std::string big;
+        while (big.size() < kMaxConfigBytes) big += "clarity 9\n";
+        big.resize(kMaxConfigBytes + 1, '\n');
+        std::ofstream(dir_ + "/big.conf", std::ios::binary) << big;
+        const std::string socket_path = dir_ + "/socket";
+        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        paths_ = {fifo, sparse, dir_ + "/big.conf", socket_path,
+                  // A NUL byte ends the name a C string would pass on.
+                  plain + std::string(1, '\0') + "x",
+                  // Devices that never end or hand out nothing.
+                  "/dev/zero", "/dev/urandom", "/dev/null",
+                  // The first read fails (EIO); the next reports no size and
+                  // reads on for gigabytes.
+                  "/proc/self/mem", "/proc/self/pagemap"};
+    }
+    ~HostilePaths() {
+        close(socket_);
+        for (const char* name : {"plain.conf", "fifo", "sparse", "big.conf", "socket"})
+            std::remove((dir_ + "/" + name).c_str());
+        rmdir(dir_.c_str());
+    }
+    const std::vector<std::string>& paths() const { return paths_; }
+
+private:
+    std::string dir_;
+    int socket_ = -1;
+    std::vector<std::string> paths_;
+};
+
+TEST_F(LoadConfigTest, AnythingButASmallRegularFileFailsAtOnceAndChangesNothing) {
+    const HostilePaths hostile;
+    AudioProcessor processor("phone");
+    ConfigFile good("clarity 3\neq2 5\n");
+    ASSERT_TRUE(processor.load_config(good.path()));
+    const AudioParams before = current_params;
+    auto& bass = dynamic_cast<BassBoost&>(*processor.effects[0]);
+    for (const std::string& path : hostile.paths()) {
+        SCOPED_TRACE(path.c_str());
+        bass.gain = -1.0f;  // a fan-out would map it again
+        expect_failed_load(processor, path);
+        EXPECT_EQ(bits(current_params.clarity), bits(before.clarity));
+        EXPECT_EQ(current_params.eq_gains, before.eq_gains);
+        EXPECT_EQ(bass.gain, -1.0f);
+    }
+}
+
+TEST(ConfigFileTest, ByteOrderMarkIsSkippedAtTheStartOnly) {
+    const AudioParams p = load("\xEF\xBB\xBF" "clarity 4\n\xEF\xBB\xBF" "bass_boost 3\n");
+    EXPECT_EQ(p.clarity, 4.0f);
+    EXPECT_EQ(p.bass_boost, 2.0f);  // its key begins with the mark
+    EXPECT_EQ(load("\xEF\xBB\xBF").clarity, 2.0f);
+    EXPECT_EQ(load("\xEF\xBB" "clarity 4").clarity, 2.0f);  // not a whole mark
+}
+
+// Enormous settings, one block, then sane ones: the first block after them
+// is already sound.
+TEST_F(LoadConfigTest, SaneSettingsAfterEnormousOnesSoundAtOnce) {
+    for (const char* eq : {"1e19", "1e10", "1e30"}) {
+        SCOPED_TRACE(eq);
+        current_params = AudioParams();
+        AudioProcessor processor("phone");
+        ConfigFile enormous(std::string("bass_boost 3e38\neq4 ") + eq + "\neq6 " + eq + "\n");
+        ConfigFile sane("bass_boost 2\neq4 2\neq6 2\n");
+        std::vector<float> sine(960);
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * static_cast<float>(i / 2) / 48000.0f);
+        ASSERT_TRUE(processor.load_config(enormous.path()));
+        std::vector<float> block = sine;
+        processor.process_samples(block.data(), block.data(), block.size(), 2, 48000);
+        ASSERT_TRUE(processor.load_config(sane.path()));
+        block = sine;
+        processor.process_samples(block.data(), block.data(), block.size(), 2, 48000);
+        for (size_t i = 0; i < block.size(); ++i)
+            ASSERT_TRUE(std::isfinite(block[i]) && std::fabs(block[i]) < 1000.0f) << i << ": " << block[i];
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -189,6 +190,49 @@ TEST(EqualizerTest, NonFiniteStatesRestartAfterTheBlock) {
         for (float z : states) EXPECT_EQ(z, 0.0f);
     const std::vector<float> next = noise(100, 7);
     EXPECT_TRUE(same_bits(run(effect, next, 1), run(fresh, next, 1)));
+}
+
+TEST(EqualizerTest, GainChangeRestartsRunawayStatesOnly) {
+    // Huge gains leave finite states far above full scale; a block keeps
+    // them, since the settings that made them still hold.
+    std::vector<float> huge(10, 2.0f);
+    huge[3] = huge[5] = 1e10f;
+    Equalizer effect = make(huge);
+    run(effect, noise(960, 8), 2);
+    float largest = 0.0f;
+    for (const auto& states : effect.band_states)
+        for (float z : states) largest = std::max(largest, std::fabs(z));
+    EXPECT_GT(largest, Equalizer::kStateBound);
+
+    // Band, channel, z1, z2, and whether the pair survives the gain change.
+    const float bound = Equalizer::kStateBound;
+    const float above = std::nextafter(bound, kInf);
+    struct Pair {
+        size_t band, channel;
+        float z1, z2;
+        bool kept;
+    } pairs[] = {
+        {0, 0, bound, -bound, true},   {0, 1, above, 0.5f, false},   {3, 0, 1e19f, 1e19f, false},
+        {3, 1, 0.25f, -0.0f, true},    {5, 0, kNaN, 0.1f, false},    {5, 1, 0.1f, -kInf, false},
+        {7, 1, -3e38f, 1e-40f, false}, {9, 0, 1e-40f, -above, false}, {9, 1, -0.5f, 0.75f, true},
+    };
+    // Every other pair small and distinct, so any change to it shows.
+    for (size_t j = 0; j < 10; ++j)
+        for (size_t i = 0; i < effect.band_states[j].size(); ++i)
+            effect.band_states[j][i] = 0.001f * static_cast<float>((j + 1) * (i + 3)) - 0.02f;
+    for (const Pair& p : pairs) {
+        effect.band_states[p.band][2 * p.channel] = p.z1;
+        effect.band_states[p.band][2 * p.channel + 1] = p.z2;
+    }
+    std::vector<std::vector<float>> expected = effect.band_states;
+    for (const Pair& p : pairs)
+        if (!p.kept) expected[p.band][2 * p.channel] = expected[p.band][2 * p.channel + 1] = 0.0f;
+    effect.update_gains(std::vector<float>(10, 2.0f));
+    for (size_t j = 0; j < 10; ++j) {
+        ASSERT_EQ(effect.band_states[j].size(), expected[j].size());
+        for (size_t i = 0; i < expected[j].size(); ++i)
+            EXPECT_EQ(bits(effect.band_states[j][i]), bits(expected[j][i])) << "band " << j << " " << i;
+    }
 }
 
 }  // namespace

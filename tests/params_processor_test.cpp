@@ -1,3 +1,4 @@
+#include <limits>
 #include <memory>
 
 #include "core/audio_processor.h"
@@ -158,6 +159,40 @@ TEST_F(ProcessorTest, ProcessSamplesRunsTheChainAndWritesBack) {
     processor.process_samples(block.data(), out.data(), block.size(), 2, 48000);
     EXPECT_TRUE(same_bits(out, expected.samples));
     processor.process_samples(block.data(), block.data(), 0, 2, 48000);  // empty is fine
+}
+
+TEST_F(ProcessorTest, BlocksAboveThirtyTwoChannelsAreOnlyClipped) {
+    AudioProcessor processor("MiPad");
+    processor.update_params(distinct_params());
+    std::vector<float> stereo(960);
+    for (size_t i = 0; i < stereo.size(); ++i) stereo[i] = 0.002f * static_cast<float>(i % 500) - 0.5f;
+    processor.process_samples(stereo.data(), stereo.data(), stereo.size(), 2, 48000);
+
+    std::vector<float> block(33 * 64);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = 0.004f * static_cast<float>(i % 997) - 2.0f;
+    for (int32_t channels : {33, 1000, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(channels);
+        const std::vector<float> bass = effect_at<BassBoost>(processor, 0).lowpass_state;
+        const std::vector<float> envelope = effect_at<DynamicRangeCompressor>(processor, 5).envelope;
+        const std::vector<std::vector<float>> bands = processor.equalizer->band_states;
+        VolumeBoost volume = effect_at<VolumeBoost>(processor, 4);
+        const std::vector<float> expected = run(volume, block, channels);
+        std::vector<float> out(block.size());
+        processor.process_samples(block.data(), out.data(), block.size(), channels, 48000);
+        EXPECT_TRUE(same_bits(out, expected));
+        EXPECT_TRUE(same_bits(effect_at<BassBoost>(processor, 0).lowpass_state, bass));
+        EXPECT_TRUE(same_bits(effect_at<DynamicRangeCompressor>(processor, 5).envelope, envelope));
+        for (size_t j = 0; j < bands.size(); ++j)
+            EXPECT_TRUE(same_bits(processor.equalizer->band_states[j], bands[j])) << "band " << j;
+    }
+
+    // Thirty-two channels still pass through every effect.
+    VolumeBoost volume = effect_at<VolumeBoost>(processor, 4);
+    const std::vector<float> clipped = run(volume, block, kMaxChannels);
+    std::vector<float> out(block.size());
+    processor.process_samples(block.data(), out.data(), block.size(), kMaxChannels, 48000);
+    EXPECT_FALSE(same_bits(out, clipped));
+    EXPECT_EQ(processor.equalizer->band_states[0].size(), 2u * kMaxChannels);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -72,5 +76,18 @@ protected:
     void SetUp() override { current_params = AudioParams(); }
     void TearDown() override { current_params = AudioParams(); }
 };
+
+// Runs call on a thread of its own and returns its result. A call still
+// running after the deadline ends the test binary at once, so a regression
+// that blocks fails the run instead of hanging it.
+template <typename Call>
+auto within_seconds(int seconds, Call call) {
+    auto result = std::async(std::launch::async, call);
+    if (result.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: a call did not return within %d s\n", seconds);
+        std::_Exit(1);
+    }
+    return result.get();
+}
 
 }  // namespace corvassa::test

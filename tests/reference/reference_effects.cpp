@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/audio_buffer.h"
+
 namespace corvassa::reference {
 
 namespace {
@@ -15,7 +17,7 @@ const std::vector<float>& band_frequencies() {
 
 void bass_boost(float gain, std::vector<float>& lowpass_state, std::vector<float>& s, int32_t ch) {
     const int32_t n = static_cast<int32_t>(s.size());
-    if (n < 1 || ch < 1) return;
+    if (n < 1 || ch < 1 || ch > kMaxChannels) return;
     for (int64_t i = 0; i < n; i += ch) {
         for (int64_t c = 0; c < ch && c < 2; ++c) {
             if (i + c >= n) break;
@@ -31,7 +33,7 @@ void bass_boost(float gain, std::vector<float>& lowpass_state, std::vector<float
 
 void high_pass_boost(float gain, std::vector<float>& s, int32_t ch) {
     const int32_t n = static_cast<int32_t>(s.size());
-    if (n < 1 || ch < 1) return;
+    if (n < 1 || ch < 1 || ch > kMaxChannels) return;
     std::vector<float> h(ch < n ? ch : n, 0.0f);
     for (int64_t i = 0; i < n; i += ch) {
         int64_t p = i == 0 ? 0 : i - ch;
@@ -71,7 +73,7 @@ void volume(float gain, std::vector<float>& s) {
 void compressor(float threshold, float ratio, float attack_time, float release_time,
                 float& envelope, std::vector<float>& s, int32_t ch, int32_t sample_rate) {
     const int32_t n = static_cast<int32_t>(s.size());
-    if (n < 1 || ch < 1 || sample_rate < 0) return;
+    if (n < 1 || ch < 1 || ch > kMaxChannels || sample_rate < 0) return;
     float sr = static_cast<float>(sample_rate);
     float attack_coef = expf(-1.0f / (attack_time * sr));
     float release_coef = expf(-1.0f / (release_time * sr));
@@ -102,7 +104,7 @@ void equalizer(const std::vector<float>& gains, const std::vector<float>& freque
                std::vector<std::vector<float>>& states, std::vector<float>& s, int32_t ch,
                int32_t sample_rate) {
     const int32_t n = static_cast<int32_t>(s.size());
-    if (n < 1 || ch < 1 || sample_rate <= 0) return;
+    if (n < 1 || ch < 1 || ch > kMaxChannels || sample_rate <= 0) return;
     float sr = static_cast<float>(sample_rate);
     for (int64_t i = 0; i < n; ++i) {
         int64_t c = i % ch;
@@ -163,6 +165,14 @@ void Chain::update_params(const AudioParams& p) {
     for (size_t j = 0; j < eq_gains_.size(); ++j) {
         eq_gains_[j] = eq_gains_[j] + eq_gains_[j];
         if (on_pad) eq_gains_[j] = eq_gains_[j] * (band_frequencies()[j] < 1000.0f ? 1.2f : 1.1f);
+    }
+    // A channel's two band states restart from +0 unless both are finite and
+    // at most 2^20 in magnitude.
+    for (auto& band : eq_states_) {
+        for (size_t c = 0; c + 1 < band.size(); c += 2) {
+            const bool sane = std::fabs(band[c]) <= 1048576.0f && std::fabs(band[c + 1]) <= 1048576.0f;
+            if (!sane) band[c] = band[c + 1] = 0.0f;
+        }
     }
 }
 

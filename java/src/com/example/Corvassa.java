@@ -34,13 +34,15 @@ public final class Corvassa {
     public static synchronized native void initAudioProcessor(String configPath, String deviceModel);
 
     /**
-     * Processes one block in place through the whole chain.
+     * Processes one block in place through the whole chain. When no memory
+     * can be had for the native copy of the block, it stays as it was and one
+     * ERROR line goes to the log.
      *
      * @param samples interleaved 32-bit float frames, full scale -1.0 to 1.0;
      *     the processed block replaces its contents. {@code null} does nothing,
      *     as does any call while no processor exists
      * @param channels samples per frame (1 mono, 2 stereo); values below 1
-     *     leave the block to the volume stage only
+     *     or above 32 leave the block to the volume stage only
      * @param sampleRate sample rate in Hz; the equalizer passes over bands at
      *     or above half the rate and the whole block at a rate of 0 or below
      */
@@ -76,8 +78,10 @@ public final class Corvassa {
      * values; unknown or malformed lines are skipped.
      *
      * @param path the file; {@code null} counts as a file that cannot be opened
-     * @return {@code true} when the file was opened, {@code false} (and one log
-     *     line) when it cannot be opened or is a directory; nothing changes then
+     * @return {@code true} when the file was read, {@code false} (and one log
+     *     line) when it cannot be opened, is not a regular file (a directory,
+     *     FIFO, device or socket), is larger than 64 KiB or fails to read;
+     *     nothing changes then. Never blocks
      */
     public static synchronized native boolean loadConfig(String path);
 }

@@ -4,13 +4,18 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.FileOutputStream;
 import java.io.IOException;
+import java.io.RandomAccessFile;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.time.Duration;
 import java.util.Arrays;
+import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -205,5 +210,84 @@ class CorvassaTest {
         assertNotEquals(Arrays.toString(renderFresh(empty, "phone")),
                 Arrays.toString(renderFresh(empty, "MiPad 6")));
         assertArrayEquals(renderFresh(empty, "phone"), renderFresh(empty, "ipad"));
+    }
+    /** Runs a shell command in the test's directory; ASCII only, so the JVM's file-name encoding plays no part. */
+    private void shell(String command) throws IOException, InterruptedException {
+        Process process = new ProcessBuilder("sh", "-c", command).directory(dir.toFile()).inheritIO().start();
+        assertTrue(process.waitFor(10, TimeUnit.SECONDS), command);
+        assertEquals(0, process.exitValue(), command);
+    }
+
+    /** A load that must return false within a few seconds. */
+    private static void assertLoadFails(String path) {
+        assertFalse(assertTimeoutPreemptively(Duration.ofSeconds(10), () -> Corvassa.loadConfig(path)), path);
+    }
+
+    @Test
+    void hostileFilesFailAtOnceAndChangeNothing() throws Exception {
+        String good = config("good.conf", "clarity 4\neq3 5\n");
+        shell("mkfifo fifo");
+        try (RandomAccessFile sparse = new RandomAccessFile(dir.resolve("sparse").toFile(), "rw")) {
+            sparse.setLength(1L << 30);  // a gigabyte that takes no disk space
+        }
+        String big = config("big.conf", "clarity 9\n".repeat(6554));  // 65540 bytes
+        float[] expected = renderFresh(good, "phone");
+        Corvassa.destroyAudioProcessor();
+        Corvassa.initAudioProcessor(good, "phone");
+        String[] paths = {dir.resolve("fifo").toString(), "/dev/zero", "/dev/urandom", "/proc/self/mem",
+            dir.resolve("sparse").toString(), big};
+        for (String path : paths) assertLoadFails(path);
+        assertArrayEquals(expected, render());
+    }
+
+    @Test
+    void processAudioDoesNotWaitBehindALoadOfAFifo() throws Exception {
+        Corvassa.initAudioProcessor(missing, "phone");
+        shell("mkfifo fifo");
+        String fifo = dir.resolve("fifo").toString();
+        Thread loader = new Thread(() -> Corvassa.loadConfig(fifo));
+        loader.setDaemon(true);
+        loader.start();
+        try {
+            assertTimeoutPreemptively(Duration.ofSeconds(10), () -> {
+                float[] b = block();
+                Corvassa.processAudio(b, 2, 48000);
+                assertFalse(Arrays.equals(block(), b));
+                loader.join();
+            });
+        } finally {
+            if (loader.isAlive()) {
+                // A loader stuck in open() holds the class lock: a writer lets it return.
+                new FileOutputStream(fifo).close();
+                loader.join(10000);
+            }
+        }
+    }
+
+    @Test
+    void pathsReachTheFileSystemAsStandardUtf8() throws Exception {
+        // music<U+1F3B5>.conf in UTF-8; "bad?.conf" and "plain" are what a
+        // converter that replaced or dropped characters would open instead.
+        shell("printf 'clarity 4\\n' > \"$(printf 'music\\360\\237\\216\\265.conf')\"; "
+                + "printf 'clarity 4\\n' > 'bad?.conf'; printf 'clarity 4\\n' > plain");
+        String d = dir.toString();
+        float[] loaded = renderFresh(config("ascii.conf", "clarity 4\n"), "phone");
+        assertArrayEquals(loaded, renderFresh(d + "/music\uD83C\uDFB5.conf", "phone"));
+        assertTrue(Corvassa.loadConfig(d + "/music\uD83C\uDFB5.conf"));
+
+        float[] raw = renderFresh(missing, "phone");
+        for (String path : new String[] {d + "/bad\uD800.conf", d + "/bad\uDFB5.conf", d + "/plain\u0000",
+                 d + "/plain\u0000.conf"}) {
+            assertArrayEquals(raw, renderFresh(path, "phone"), path);
+            assertFalse(Corvassa.loadConfig(path), path);
+        }
+    }
+
+    @Test
+    void deviceTextWithAnUnpairedSurrogateStillNamesAPad() throws IOException {
+        String empty = config("empty.conf", "");
+        float[] pad = renderFresh(empty, "MiPad 6");
+        assertArrayEquals(pad, renderFresh(empty, "\uD800Pad"));
+        assertArrayEquals(pad, renderFresh(empty, "Pad\uDC00"));
     }
 }
