@@ -21,7 +21,7 @@ TEST(BassBoostTest, MappingWithAndWithoutPad) {
     EXPECT_EQ(phone.gain, 4.0f);
     EXPECT_EQ(pad.gain, 6.0f);
     pad.update_param(0.1f);
-    EXPECT_EQ(bits(pad.gain), bits((0.1f + 0.1f) * 1.5f));
+    EXPECT_EQ(bits(pad.gain), 0x3e99999au);  // (0.1 + 0.1) x 1.5, rounded at each step
 }
 
 TEST(BassBoostTest, ExactImpulseResponseAcrossBlockSplits) {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "effects/equalizer.h"
+#include "reference/reference_effects.h"
 #include "test_support.h"
 
 namespace corvassa::test {
@@ -15,31 +16,6 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 Equalizer make(std::vector<float> gains, const char* device = "phone") {
     return Equalizer(gains, kFrequencies, device);
-}
-
-// The literal per-sample form for one channel: coefficients recomputed for
-// every sample and band, all bands in order.
-std::vector<float> literal_mono(const std::vector<float>& gains, std::vector<float> x, int rate,
-                                std::vector<float>& z /* 2 per band */) {
-    const float sr = static_cast<float>(rate);
-    for (float& sample : x) {
-        for (size_t j = 0; j < gains.size(); ++j) {
-            if (2.0f * kFrequencies[j] >= sr || !(gains[j] >= 1.17549435e-38f) || gains[j] == kInf) continue;
-            const float w0 = (float)((double)kFrequencies[j] * 6.283185307179586 / (double)sr);
-            float sn, cs;
-            sincosf(w0, &sn, &cs);
-            const float alpha = sn / 1.4142135f;
-            const float A = gains[j];
-            const float p = alpha / A, q = A * alpha, m = cs * -2.0f;
-            const float a0 = p + 1.0f;
-            const float b0 = (q + 1.0f) / a0, k = m / a0, b2 = (1.0f - q) / a0, a2 = (1.0f - p) / a0;
-            const float y = z[2 * j] + (sample * b0);
-            z[2 * j] = z[2 * j + 1] + ((sample * k) - (k * y));
-            z[2 * j + 1] = (sample * b2) - (a2 * y);
-            sample = y;
-        }
-    }
-    return x;
 }
 
 std::vector<float> noise(size_t n, unsigned seed) {
@@ -54,10 +30,12 @@ TEST(EqualizerTest, MonoMatchesTheLiteralPerSampleForm) {
     const std::vector<float> gains = {4.0f, 0.5f, 3.0f, 1.0f, 2.5f, 0.7f, 4.4f, 1.3f, 0.2f, 4.8f};
     for (int rate : {22050, 44100, 48000, 96000}) {
         Equalizer effect = make(gains);
-        std::vector<float> z(20, 0.0f);
+        std::vector<std::vector<float>> states(kFrequencies.size());
         for (int block = 0; block < 3; ++block) {
             const std::vector<float> in = noise(500, rate + block);
-            EXPECT_TRUE(same_bits(run(effect, in, 1, rate), literal_mono(gains, in, rate, z)))
+            std::vector<float> expected = in;
+            reference::equalizer(gains, kFrequencies, states, expected, 1, rate);
+            EXPECT_TRUE(same_bits(run(effect, in, 1, rate), expected))
                 << rate << " block " << block;
         }
     }

@@ -71,8 +71,10 @@ TEST(VolumeBoostTest, ScaleAndClipEdges) {
 TEST(VolumeBoostTest, EverySampleWhateverTheLayout) {
     VolumeBoost effect(3.0f, "phone");
     const std::vector<float> block = {0.1f, 0.2f, 0.5f, -0.05f, 0.3f};
-    const std::vector<float> mono = run(effect, block, 1);
-    for (int channels : {2, 3, 0, -1}) EXPECT_TRUE(same_bits(run(effect, block, channels), mono));
+    // Three times each, rounded once to single precision; 1.5 clips.
+    const std::vector<float> expected = {from_bits(0x3e99999a), from_bits(0x3f19999a), 1.0f,
+                                         from_bits(0xbe19999a), from_bits(0x3f666667)};
+    for (int channels : {1, 2, 3, 0, -1}) EXPECT_TRUE(same_bits(run(effect, block, channels), expected));
     EXPECT_TRUE(run(effect, {}, 1).empty());
 }
 

@@ -161,13 +161,25 @@ class CorvassaTest {
         float[] empty = new float[0];
         Corvassa.processAudio(empty, 2, 48000);
         Corvassa.processAudio(null, 2, 48000);
-        assertEquals(0, empty.length);
+
+        // A lone last sample is a partial frame: the whole frame before it
+        // comes out as it does without it (both on a fresh chain).
+        float[] pair = {0.5f, 0.25f};
+        Corvassa.processAudio(pair, 2, 48000);
+        reset();
+        Corvassa.initAudioProcessor(missing, "phone");
         float[] odd = {0.5f, 0.25f, 0.1f};
         Corvassa.processAudio(odd, 2, 48000);
-        Corvassa.processAudio(odd, 0, 48000);
-        Corvassa.processAudio(odd, -3, 0);
-        Corvassa.processAudio(odd, Integer.MAX_VALUE, Integer.MIN_VALUE);
-        assertEquals(3, odd.length);
+        assertArrayEquals(pair, Arrays.copyOf(odd, 2));
+        assertNotEquals(0.1f, odd[2]);
+
+        // Without whole channels only the volume boost works: its raw gain
+        // of 2 doubles every sample, and 1.0 is the clip level.
+        for (int[] format : new int[][] {{0, 48000}, {-3, 0}, {Integer.MAX_VALUE, Integer.MIN_VALUE}}) {
+            float[] samples = {0.5f, 0.25f, -0.1f};
+            Corvassa.processAudio(samples, format[0], format[1]);
+            assertArrayEquals(new float[] {1.0f, 0.5f, -0.2f}, samples, Arrays.toString(format));
+        }
     }
 
     @Test
