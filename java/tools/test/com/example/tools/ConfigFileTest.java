@@ -80,8 +80,9 @@ class ConfigFileTest {
     /** The whole table in one file gives the chain exactly what the library's own reading gives. */
     @Test
     void libraryReadsTheSameValues() throws IOException {
-        String text = "bass_boost 1.5e0x\ntreble_boost 1e\nspatial_width 0x1p3\nclarity .5\r\n"
-                + "volume_boost 0.25\ndynamic_range 3 extra\neq+3 0.75\neq03x 1.25\neq11 9\neq-0 9\n"
+        // A byte-order mark before the first key is skipped by both.
+        String text = "\u00EF\u00BB\u00BFbass_boost 1.5e0x\ntreble_boost 1e\nspatial_width 0x1p3\nclarity .5\r\n"
+                + "volume_boost 0.25\ndynamic_range 3dB\n1.5dB 4\nvolume_boost 0.375e\neq+3 0.75\neq03x 1.25\neq11 9\neq-0 9\n"
                 + "eq10 12e+\neq1 0.6\n  eq2\t0.8";
         Path file = dir.resolve("tricky.conf");
         Files.write(file, text.getBytes(StandardCharsets.ISO_8859_1));
