@@ -87,3 +87,104 @@ test("a warm.conf imported and exported renders the demo bit for bit as the page
   const read = text.split("\n").filter((l) => /^[a-z]/.test(l)).map((l) => Math.fround(Number(l.split(/\s+/)[1])));
   expect(read).toEqual(shown);
 });
+
+test("A/B switching keeps the position; loudness matching evens out the two", async ({ page }) => {
+  await h.openPage(page);
+  await page.click("#play");
+  await expect(page.locator("#play")).toHaveText("Pause");
+  await page.waitForTimeout(700);
+  const positions = [];
+  await page.evaluate(() => (window.sourcesBefore = window.tuner.player.sources));
+  for (const side of ["dry", "processed", "dry"]) {
+    const [before, after, gains] = await page.evaluate((value) => {
+      const p = window.tuner.player;
+      const before = p.position();
+      document.querySelector(`input[name=ab][value=${value}]`).click();
+      return [before, p.position(), { dry: p.nodes.dry.gain.value, processed: p.nodes.processed.gain.value }];
+    }, side);
+    // The switch only moves the gains: the same sources play on.
+    expect(after - before).toBeLessThan(0.05);
+    expect(after).toBeGreaterThanOrEqual(before);
+    expect(gains[side]).toBe(1);
+    expect(gains[side === "dry" ? "processed" : "dry"]).toBe(0);
+    positions.push(after);
+    await page.waitForTimeout(300);
+  }
+  expect(await page.evaluate(() => window.tuner.player.sources.every((s, i) => s === window.sourcesBefore[i])))
+    .toBe(true);
+  expect(positions[2] - positions[0]).toBeGreaterThan(0.4);
+  // Pausing keeps the position, and play goes on from there.
+  await page.click("#play");
+  const paused = await page.evaluate(() => window.tuner.player.position());
+  await page.waitForTimeout(300);
+  expect(await page.evaluate(() => window.tuner.player.position())).toBe(paused);
+  await page.click("#play");
+  await page.waitForTimeout(200);
+  expect(await page.evaluate(() => window.tuner.player.position())).toBeGreaterThan(paused);
+
+  // Loudness-matched: each version at the gain its node plays it at, measured
+  // again by the server as an upload, reads the same loudness.
+  await page.check("#matched");
+  const played = {};
+  for (const side of ["dry", "processed"]) {
+    const gain = await page.evaluate((value) => {
+      document.querySelector(`input[name=ab][value=${value}]`).click();
+      return window.tuner.player.nodes[value].gain.value;
+    }, side);
+    const response = await page.request.get("/api/audio?which=" + side);
+    expect(response.ok()).toBe(true);
+    const raw = await response.body();
+    const samples = new Float32Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + raw.length));
+    played[side] = samples.map((x) => Math.fround(x * gain));
+  }
+  const readings = {};
+  for (const side of ["dry", "processed"]) {
+    const upload = await page.request.post(`/api/upload?name=${side}.wav`, { data: h.floatWav(played[side], 2, 48000) });
+    expect(upload.ok()).toBe(true);
+    readings[side] = (await upload.json()).input.lufs;
+  }
+  const figures = await page.evaluate(() => window.tuner.state.render);
+  expect(Math.abs(figures.lufsProcessed - figures.lufsDry)).toBeGreaterThan(1);  // there was a difference
+  expect(Math.abs(readings.dry - readings.processed)).toBeLessThan(0.1);
+  await expect(page.locator("#lufs-dry")).toHaveText(figures.lufsDry.toFixed(1) + " LUFS");
+});
+
+test("a bad upload or request gets one line and a 4xx; the server keeps serving", async ({ page }) => {
+  await h.openPage(page);
+  await page.setInputFiles("#file", { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("not audio\n") });
+  const error = page.locator("#error");
+  await expect(error).toBeVisible();
+  await expect(error).toHaveText(/^upload notes\.txt: cannot read notes\.txt: .+$/);
+  // The next request works, and its success clears the line.
+  await h.setField(page, "bass_boost", "1.5");
+  await h.settled(page);
+  await expect(error).toBeHidden();
+  await expect(page.locator("#source-name")).toHaveText(/^demo piece/);
+
+  // A value the config format cannot hold is refused on the page.
+  await h.setField(page, "eq3", "1e39");
+  await expect(error).toHaveText(/eq3: "1e39" is not a finite number/);
+
+  const cases = [
+    ["post", "/api/render", { form: { values: "1,2,3" } }, 400, /^expected 16 values, got 3$/],
+    ["post", "/api/render", { form: { values: Array(16).fill("NaN").join(",") } }, 400, /must be finite/],
+    ["post", "/api/render", { form: { values: Array(16).fill("1").join(","), block: "0" } }, 400, /block size/],
+    ["post", "/api/import", { data: Buffer.alloc(64 * 1024 + 1, 0x20) }, 413, /64 KiB/],
+    ["post", "/api/upload", { data: Buffer.alloc(64 * 1024 * 1024 + 1) }, 413, /64 MB/],
+    ["post", "/api/upload", { data: Buffer.from("RIFF\x24\x00\x00\x00WAVEfmt ", "latin1") }, 400, /cannot read/],
+    ["post", "/api/response", { data: "values=%zz", headers: { "Content-Type": "application/x-www-form-urlencoded" } },
+      400, /badly encoded/],
+    ["get", "/api/render", {}, 405, /takes POST/],
+    ["get", "/../../etc/passwd", {}, 404, /no such page/],
+    ["get", "/api/download?format=mp3", {}, 400, /float or pcm16/],
+  ];
+  for (const [method, url, options, status, message] of cases) {
+    const response = await page.request[method](url, options);
+    expect(response.status(), url).toBe(status);
+    const text = await response.text();
+    expect(text.endsWith("\n") && text.indexOf("\n") === text.length - 1, url).toBe(true);
+    expect(text.trim(), url).toMatch(message);
+  }
+  const after = await page.request.post("/api/response", { form: { values: Array(16).fill("2").join(",") } });
+  expect(after.ok()).toBe(true);
+});
