@@ -138,7 +138,7 @@ function makeChart(names) {
   chart = new uPlot({
     width: Math.max(400, box.clientWidth),
     height: 380,
-    scales: { x: { time: false, distr: 3, log: 10 }, y: { auto: true } },
+    scales: { x: { time: false, distr: 3, log: 10, range: [20, 24000] }, y: { auto: true } },
     axes: [
       { label: "frequency (Hz)", values: (u, ticks) => ticks.map((t) => (t >= 1000 ? t / 1000 + "k" : t)) },
       { label: "dB" },

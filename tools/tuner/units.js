@@ -30,6 +30,11 @@ const CorvassaUnits = (() => {
     return (value >= 0 ? "+" : "") + value.toFixed(1) + " dB";
   }
 
+  // Derived figures read better at four digits; the fields keep the exact value.
+  function short(value) {
+    return String(Number(value.toPrecision(4)));
+  }
+
   function weight(value, pad, factor) {
     const g = f(value + value);
     return pad ? f(g * factor) : g;
@@ -39,7 +44,7 @@ const CorvassaUnits = (() => {
   // the chain gains (6 + g) / (6 - g); its pole 0.2 (1 - g) leaves the unit
   // circle outside -4 < g < 6.
   function highShelf(g) {
-    const gw = "weight " + floatText(g);
+    const gw = "weight " + short(g);
     if (!(g > -4 && g < 6)) return gw + ", unstable (restarts each block)";
     return gw + ", " + signedDb(db((6 + g) / (6 - g))) + " at Nyquist";
   }
@@ -50,19 +55,19 @@ const CorvassaUnits = (() => {
     switch (index) {
       case 0: {
         const g = weight(value, pad, 1.5);
-        return "low-pass weight " + floatText(g) + ", shelf " + signedDb(db(f(1 + g))) + " at 0 Hz";
+        return "low-pass weight " + short(g) + ", shelf " + signedDb(db(f(1 + g))) + " at 0 Hz";
       }
       case 1:
         return highShelf(weight(value, pad, 1.3));
       case 2: {
         const w = weight(value, pad, 1.2);
-        return "width " + floatText(w) + ", side x" + floatText(f(w + w)) + " (" + signedDb(db(f(w + w))) + ")";
+        return "width " + short(w) + ", side x" + short(f(w + w)) + " (" + signedDb(db(f(w + w))) + ")";
       }
       case 3:
         return highShelf(weight(value, pad, 1.4));
       case 4: {
         const g = pad ? f(f(value * 1.5) * 1.1) : f(value * 1.5);
-        return "gain x" + floatText(g) + " (" + signedDb(db(g)) + "), clip at full scale";
+        return "gain x" + short(g) + " (" + signedDb(db(g)) + "), clip at full scale";
       }
       case 5: {
         const base = f(value - 10);
@@ -72,8 +77,8 @@ const CorvassaUnits = (() => {
       default: {
         const band = index - PARAMS.length;
         const a = weight(value, pad, BANDS[band] < 1000 ? 1.2 : 1.1);
-        if (!(a > 0)) return "A " + floatText(a) + ": band passed over (0 dB)";
-        return "A " + floatText(a) + ", " + signedDb(2 * db(a)) + " at " + bandName(band);
+        if (!(a > 0)) return "A " + short(a) + ": band passed over (0 dB)";
+        return "A " + short(a) + ", " + signedDb(2 * db(a)) + " at " + bandName(band);
       }
     }
   }
