@@ -56,7 +56,8 @@ final class JsonText {
 
     /** JSON has no infinities or NaN: they go as null. */
     private static String number(double value) {
-        return Double.isFinite(value) ? Double.toString(value) : "null";
+        if (!Double.isFinite(value)) return "null";
+        return value == Math.rint(value) && Math.abs(value) < 1e15 ? Long.toString((long) value) : Double.toString(value);
     }
 
     static String quote(String value) {
