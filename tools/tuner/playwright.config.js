@@ -29,5 +29,7 @@ module.exports = defineConfig({
     timeout: 30000,
     reuseExistingServer: false,
     stdout: "pipe",
+    // SIGTERM lets the server remove its scratch folder.
+    gracefulShutdown: { signal: "SIGTERM", timeout: 5000 },
   },
 });
