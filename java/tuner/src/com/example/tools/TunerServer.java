@@ -284,21 +284,36 @@ public final class TunerServer {
                 .number("seconds", audio.frames() / (double) audio.rate).number("lufs", audio.lufs).toString();
     }
 
-    /** The request body, refused when larger than max bytes. */
+    /**
+     * The request body, refused when larger than max bytes. A refused body
+     * is read on (up to a bound) and dropped: closing the connection on a
+     * client that is still sending would reset it before it reads the answer.
+     */
     private static byte[] body(HttpExchange exchange, int max) throws IOException, HttpError {
         String length = exchange.getRequestHeaders().getFirst("Content-Length");
         String limit = max >= 1 << 20 ? max / (1 << 20) + " MB" : max / 1024 + " KiB";
+        long declared;
         try {
-            if (length != null && Long.parseLong(length.trim()) > max) {
-                throw new HttpError(413, "too large: at most " + limit);
-            }
+            declared = length == null ? -1 : Long.parseLong(length.trim());
         } catch (NumberFormatException e) {
             throw new HttpError(400, "bad Content-Length");
         }
         try (InputStream in = exchange.getRequestBody()) {
-            byte[] bytes = in.readNBytes(max + 1);
-            if (bytes.length > max) throw new HttpError(413, "too large: at most " + limit);
+            byte[] bytes = declared > max ? null : in.readNBytes(max + 1);
+            if (bytes == null || bytes.length > max) {
+                discard(in, 4L * max);
+                throw new HttpError(413, "too large: at most " + limit);
+            }
             return bytes;
+        }
+    }
+
+    private static void discard(InputStream in, long limit) throws IOException {
+        byte[] buffer = new byte[1 << 16];
+        for (long left = limit; left > 0;) {
+            int n = in.read(buffer, 0, (int) Math.min(buffer.length, left));
+            if (n < 0) break;
+            left -= n;
         }
     }
 
