@@ -2,14 +2,21 @@ package com.example.tools;
 
 import java.awt.Color;
 import java.io.IOException;
+import java.io.OutputStream;
+import java.io.OutputStreamWriter;
 import java.io.PrintStream;
 import java.io.PrintWriter;
-import java.nio.file.Files;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
+import java.util.concurrent.Callable;
+import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
 
 /**
  * corvassa-response: measures the chain's small-signal magnitude response
@@ -25,10 +32,24 @@ import java.util.Locale;
  * no curve: the measurement is a centred (mono) signal below the threshold,
  * on which neither acts.
  */
-public final class ResponseTool {
-    static final String USAGE = "usage: corvassa-response [--config FILE] [--device TEXT] [--params B,T,W,C,V,R]"
-            + " [--eq G1,...,G10] [--rate HZ] [--effects] [--csv FILE] [--size WxH] OUTPUT.png";
+@Command(name = ResponseTool.NAME, mixinStandardHelpOptions = true, versionProvider = Version.class,
+        sortOptions = false, usageHelpAutoWidth = true,
+        description = {
+            "Measures the small-signal magnitude response of a fresh Corvassa chain through the library (an"
+                + " impulse 80 dB below full scale after two seconds of silence) and draws it as a PNG with a"
+                + " log frequency axis from 20 Hz to half the rate; --csv writes the curves as numbers.",
+            "Without --config, --params or --eq the values are the defaults (2.0 each), as the effects map"
+                + " them. Files are written under a temporary name and renamed when complete.",
+            ""},
+        footer = {"%nExamples:",
+            "  corvassa-response --effects --config examples/warm.conf warm.png",
+            "  corvassa-response --eq 0.5,0.5,0.5,0.5,0.5,1 --csv band6.csv band6.png"})
+public final class ResponseTool implements Callable<Integer> {
+    static final String NAME = "corvassa-response";
     static final int POINTS = 400;
+    static final int MIN_WIDTH = 400;
+    static final int MIN_HEIGHT = 300;
+    static final int MAX_SIZE = 8000;
 
     /** The effects that get a curve of their own: name, index in params (-1: the bands), colour. */
     private static final String[] EFFECT_NAMES = {"bass boost", "treble boost", "clarity", "volume", "equalizer"};
@@ -38,13 +59,36 @@ public final class ResponseTool {
         new Color(44, 160, 44)
     };
 
-    private final Settings settings = new Settings();
-    private int rate = 48000;
-    private boolean effects;
-    private Path csv;
-    private int width = 1200;
-    private int height = 700;
-    private Path output;
+    @Mixin
+    ChainOptions chainOptions;
+
+    @Option(names = "--rate", order = 10, paramLabel = "HZ", defaultValue = "48000",
+            description = "Sample rate of the measurement, 8000 to 384000 Hz (default: ${DEFAULT-VALUE}). The"
+                    + " equalizer's bands are stable only above 32000 Hz.")
+    int rate;
+
+    @Option(names = "--effects", order = 11,
+            description = "Add one curve per frequency-shaping effect (bass, treble, clarity, volume,"
+                    + " equalizer), each measured with the others at their neutral values.")
+    boolean effects;
+
+    @Option(names = "--csv", order = 12, paramLabel = "FILE",
+            description = "Also write the curves as CSV: frequency in Hz, then each curve in dB.")
+    String csv;
+
+    @Option(names = "--size", order = 13, paramLabel = "WxH", defaultValue = "1200x700",
+            description = "Image size in pixels, from " + MIN_WIDTH + "x" + MIN_HEIGHT + " to " + MAX_SIZE + "x"
+                    + MAX_SIZE + " (default: ${DEFAULT-VALUE}).")
+    String size;
+
+    @Parameters(paramLabel = "OUTPUT.png", arity = "1",
+            description = "The plot; \"-\" writes the PNG to standard output (messages then go to standard error).")
+    String output;
+
+    private PrintStream out;
+    private PrintStream err;
+    private int width;
+    private int height;
 
     private ResponseTool() {}
 
@@ -53,89 +97,88 @@ public final class ResponseTool {
         System.exit(run(args, System.out, System.err));
     }
 
-    /** Runs the tool; returns the exit status (0 done, 1 failed, 2 bad command line). */
+    /** Runs the tool; returns the exit status (see CommandLines). */
     static int run(String[] args, PrintStream out, PrintStream err) {
         ResponseTool tool = new ResponseTool();
+        tool.out = out;
+        tool.err = err;
         try {
-            if (!tool.parse(args)) {
-                out.println(USAGE);
-                return 0;
-            }
-            tool.measureAndDraw(out);
-            return 0;
-        } catch (UsageException e) {
-            err.println("corvassa-response: " + e.getMessage() + " (--help for usage)");
-            return 2;
-        } catch (IOException e) {
-            err.println("corvassa-response: " + e.getMessage());
-            return 1;
+            return CommandLines.run(tool, NAME, args, out, err);
         } finally {
             Chain.close();
         }
     }
 
-    private boolean parse(String[] args) throws UsageException {
-        for (int i = 0; i < args.length;) {
-            int next = settings.parseOption(args, i);
-            if (next != i) {
-                i = next;
-                continue;
-            }
-            switch (args[i]) {
-                case "--help":
-                case "-h":
-                    return false;
-                case "--rate":
-                    rate = (int) Settings.numbers("--rate", Settings.value(args, i), 1, 1)[0];
-                    if (rate < 8000 || rate > 384000) throw new UsageException("--rate takes 8000 to 384000 Hz");
-                    i += 2;
-                    break;
-                case "--effects":
-                    effects = true;
-                    i++;
-                    break;
-                case "--csv":
-                    csv = Path.of(Settings.value(args, i));
-                    i += 2;
-                    break;
-                case "--size":
-                    parseSize(Settings.value(args, i));
-                    i += 2;
-                    break;
-                default:
-                    if (args[i].startsWith("--") || output != null) {
-                        throw new UsageException("unexpected argument " + args[i]);
-                    }
-                    output = Path.of(args[i]);
-                    i++;
-            }
+    @Override
+    public Integer call() {
+        String problem = checkCommandLine();
+        if (problem != null) {
+            err.println(NAME + ": " + problem + " (--help for usage)");
+            return CommandLines.USAGE;
         }
-        if (output == null) throw new UsageException("needs OUTPUT.png");
-        return true;
+        try {
+            measureAndDraw();
+            return CommandLines.DONE;
+        } catch (ChainOptions.StrictFailure e) {
+            err.println(NAME + ": " + e.getMessage());
+            return CommandLines.STRICT;
+        } catch (IOException e) {
+            err.println(NAME + ": " + e.getMessage());
+            return CommandLines.FAILED;
+        }
     }
 
-    private void parseSize(String text) throws UsageException {
-        String[] parts = text.split("x");
+    private String checkCommandLine() {
+        if (rate < 8000 || rate > 384000) return "--rate takes 8000 to 384000 Hz";
+        String[] parts = size.split("x", -1);
         try {
             width = Integer.parseInt(parts[0]);
-            height = Integer.parseInt(parts[1]);
-        } catch (RuntimeException e) {
+            height = parts.length == 2 ? Integer.parseInt(parts[1]) : 0;
+        } catch (NumberFormatException e) {
             width = 0;
         }
-        if (parts.length != 2 || width < 400 || height < 300 || width > 8000 || height > 8000) {
-            throw new UsageException("--size takes WIDTHxHEIGHT, at least 400x300");
+        if (parts.length != 2 || width < MIN_WIDTH || height < MIN_HEIGHT || width > MAX_SIZE || height > MAX_SIZE) {
+            return "--size takes WIDTHxHEIGHT from " + MIN_WIDTH + "x" + MIN_HEIGHT + " to " + MAX_SIZE + "x"
+                    + MAX_SIZE;
         }
+        if (csv != null && csv.equals(OutputFile.STANDARD_STREAM) && output.equals(OutputFile.STANDARD_STREAM)) {
+            return "only one of OUTPUT.png and --csv can be standard output";
+        }
+        if (csv != null && !csv.equals(OutputFile.STANDARD_STREAM)
+                && Path.of(csv).toAbsolutePath().normalize().equals(Path.of(output).toAbsolutePath().normalize())) {
+            return "--csv and OUTPUT.png name the same file";
+        }
+        return null;
     }
 
-    private void measureAndDraw(PrintStream out) throws IOException {
+    private void measureAndDraw() throws IOException, ChainOptions.StrictFailure {
+        Settings settings = chainOptions.settings;
         float[] params = Settings.filled(Settings.PARAM_COUNT, Settings.DEFAULT_VALUE);
         float[] eq = Settings.filled(Settings.BAND_COUNT, Settings.DEFAULT_VALUE);
+        chainOptions.readConfig(NAME, err, params, eq);
         if (settings.overridesParams()) {
             params = settings.paramsOrDefaults();
             eq = settings.eqOrDefaults();
-        } else if (settings.configPath != null) {
-            ConfigFile.read(Path.of(settings.configPath), params, eq);
         }
+        List<Path> inputs = settings.configPath == null ? List.of() : List.of(Path.of(settings.configPath));
+        // Both outputs are checked before the measurement, so neither is written when the other cannot be.
+        try (OutputFile png = OutputFile.create(output, inputs);
+                OutputFile table = csv == null ? null : OutputFile.create(csv, inputs)) {
+            CommandLines.checkExtension(NAME, output, ".png", err);
+            if (csv != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
+            drawAndWrite(params, eq, png, table);
+            png.commit();
+            if (table != null) table.commit();
+            PrintStream messages = png.isStandardOutput() || (table != null && table.isStandardOutput()) ? err : out;
+            if (!chainOptions.quiet) {
+                messages.println("wrote " + png.name() + " (" + width + "x" + height + ")");
+                if (table != null) messages.println("wrote " + table.name());
+            }
+        }
+    }
+
+    private void drawAndWrite(float[] params, float[] eq, OutputFile png, OutputFile table) throws IOException {
+        Settings settings = chainOptions.settings;
         double nyquist = rate / 2.0;
         double[] frequencies = ResponseMeasurement.logFrequencies(20, nyquist, POINTS);
 
@@ -169,11 +212,17 @@ public final class ResponseTool {
 
         String title = "Corvassa frequency response, " + rate + " Hz";
         String subtitle = describe(params, eq) + "   (small signal, " + settings.describe() + ")";
-        new ResponsePlot(width, height, nyquist).write(output, title, subtitle, frequencies, curves);
-        out.println("wrote " + output + " (" + width + "x" + height + ")");
-        if (csv != null) {
-            writeCsv(frequencies, curves);
-            out.println("wrote " + csv);
+        try {
+            new ResponsePlot(width, height, nyquist).write(png.stream(), title, subtitle, frequencies, curves);
+        } catch (IOException e) {
+            throw OutputFile.failure(png.name(), PlainReason.of(e));
+        }
+        if (table != null) {
+            try {
+                writeCsv(table.stream(), frequencies, curves);
+            } catch (IOException e) {
+                throw OutputFile.failure(table.name(), PlainReason.of(e));
+            }
         }
     }
 
@@ -196,16 +245,18 @@ public final class ResponseTool {
                 + ", eq " + Settings.join(eq);
     }
 
-    private void writeCsv(double[] frequencies, List<ResponsePlot.Curve> curves) throws IOException {
-        try (PrintWriter w = new PrintWriter(Files.newBufferedWriter(csv))) {
-            StringBuilder header = new StringBuilder("frequency_hz");
-            for (ResponsePlot.Curve c : curves) header.append(',').append(c.name.replace(' ', '_')).append("_db");
-            w.println(header);
-            for (int i = 0; i < frequencies.length; i++) {
-                StringBuilder row = new StringBuilder(String.format(Locale.ROOT, "%.2f", frequencies[i]));
-                for (ResponsePlot.Curve c : curves) row.append(String.format(Locale.ROOT, ",%.4f", c.db[i]));
-                w.println(row);
-            }
+    private static void writeCsv(OutputStream stream, double[] frequencies, List<ResponsePlot.Curve> curves)
+            throws IOException {
+        PrintWriter w = new PrintWriter(new OutputStreamWriter(stream, StandardCharsets.US_ASCII));
+        StringBuilder header = new StringBuilder("frequency_hz");
+        for (ResponsePlot.Curve c : curves) header.append(',').append(c.name.replace(' ', '_')).append("_db");
+        w.println(header);
+        for (int i = 0; i < frequencies.length; i++) {
+            StringBuilder row = new StringBuilder(String.format(Locale.ROOT, "%.2f", frequencies[i]));
+            for (ResponsePlot.Curve c : curves) row.append(String.format(Locale.ROOT, ",%.4f", c.db[i]));
+            w.println(row);
         }
+        w.flush();
+        if (w.checkError()) throw new IOException("the CSV could not be written");
     }
 }
