@@ -49,11 +49,11 @@ final class LevelMeter {
         return clippedAt16Bits;
     }
 
-    /** The share of part in the samples seen, as "58.1 %"; a share too small for one decimal keeps two digits. */
+    /** The share of part in the samples seen, as "58.1 %"; a few samples never show as "0.0 %". */
     String share(long part) {
         double percent = count == 0 ? 0 : 100.0 * part / count;
-        if (part > 0 && percent < 0.1) return String.format(Locale.ROOT, "%.2g %%", percent);
-        return String.format(Locale.ROOT, "%.1f %%", percent);
+        if (part > 0 && percent < 0.01) return "< 0.01 %";
+        return String.format(Locale.ROOT, part > 0 && percent < 0.1 ? "%.2f %%" : "%.1f %%", percent);
     }
 
     static double decibels(double linear) {
