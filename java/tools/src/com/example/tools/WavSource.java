@@ -102,7 +102,10 @@ final class WavSource implements SampleSource {
         String kind = isFloat ? "float" : "PCM";
         long frames = frames();
         String length = frames < 0 ? "length not in the header" : seconds(frames) + " s";
-        if (endsEarly()) length = seconds(Math.min(frames, framesRead)) + " s of " + seconds(declaredFrames) + " s";
+        if (endsEarly()) {
+            long present = availableFrames >= 0 ? frames : framesRead;
+            length = seconds(present) + " s of " + seconds(declaredFrames) + " s";
+        }
         return String.format("%d ch, %d Hz, %s %d-bit, %s", channels, rate, kind, bits, length);
     }
 
