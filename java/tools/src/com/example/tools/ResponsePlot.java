@@ -5,6 +5,7 @@ import java.awt.Color;
 import java.awt.Font;
 import java.awt.FontMetrics;
 import java.awt.Graphics2D;
+import java.awt.Rectangle;
 import java.awt.RenderingHints;
 import java.awt.geom.Path2D;
 import java.awt.image.BufferedImage;
@@ -36,23 +37,26 @@ final class ResponsePlot {
 
     private static final int LEFT = 70;
     private static final int RIGHT = 30;
-    private static final int BOTTOM = 55;
     private static final int MARGIN = 12;        // around the texts above the plot
-    private static final int SAMPLE_LENGTH = 28; // a legend entry's piece of line
+    private static final int SAMPLE_LENGTH = 24; // a legend entry's piece of line
     private static final double LOW_HZ = 20;
-    private static final Font TEXT = new Font(Font.SANS_SERIF, Font.PLAIN, 13);
 
     private final int width;
     private final int height;
     private final double highHz;
     private double topDb;
     private double bottomDb;
+    private final Font text;
+    private final int bottom;  // tick labels and the axis name below the plot area
     private int top;  // the plot area's upper edge, below title, subtitle and legend
 
     ResponsePlot(int width, int height, double highHz) {
         this.width = width;
         this.height = height;
         this.highHz = highHz;
+        // Small images get smaller text, so the plot area keeps most of the height.
+        this.text = new Font(Font.SANS_SERIF, Font.PLAIN, width < 800 ? 11 : 13);
+        this.bottom = 4 * text.getSize() + 3;
     }
 
     void write(Path file, String title, String subtitle, double[] frequencies, List<Curve> curves)
@@ -79,7 +83,7 @@ final class ResponsePlot {
         int y = drawTitle(g, title, subtitle);
         top = drawLegend(g, curves, y) + 8;
         drawGrid(g);
-        g.setClip(LEFT, top, plotWidth() + 1, plotHeight() + 1);
+        g.setClip(plotArea());
         for (Curve curve : curves) drawCurve(g, frequencies, curve);
         g.setClip(null);
         g.setColor(Color.DARK_GRAY);
@@ -104,12 +108,17 @@ final class ResponsePlot {
         topDb = Math.ceil((max + 3) / 6) * 6;
     }
 
+    /** Where the curves are drawn (known once the plot is written). */
+    Rectangle plotArea() {
+        return new Rectangle(LEFT, top, plotWidth() + 1, plotHeight() + 1);
+    }
+
     private int plotWidth() {
         return width - LEFT - RIGHT;
     }
 
     private int plotHeight() {
-        return height - top - BOTTOM;
+        return height - top - bottom;
     }
 
     private double x(double hz) {
@@ -121,7 +130,7 @@ final class ResponsePlot {
     }
 
     private void drawGrid(Graphics2D g) {
-        g.setFont(TEXT);
+        g.setFont(text);
         FontMetrics fm = g.getFontMetrics();
         Color minor = new Color(232, 232, 232);
         Color major = new Color(190, 190, 190);
@@ -195,7 +204,7 @@ final class ResponsePlot {
         int y = MARGIN + fm.getAscent();
         g.drawString(title, MARGIN, y);
         y += fm.getDescent() + 4;
-        g.setFont(TEXT);
+        g.setFont(text);
         g.setColor(Color.DARK_GRAY);
         fm = g.getFontMetrics();
         for (String line : wrap(subtitle, fm, available)) {
@@ -206,26 +215,30 @@ final class ResponsePlot {
         return y + 6;
     }
 
-    /** Lines of text no wider than available, broken at spaces. */
+    /** Lines of text no wider than available, broken at spaces, and after commas in a word too long for a line. */
     private static List<String> wrap(String text, FontMetrics fm, int available) {
-        List<String> lines = new ArrayList<>();
-        StringBuilder line = new StringBuilder();
+        List<String> pieces = new ArrayList<>();   // each with the space that went before it, if any
         for (String word : text.split(" ", -1)) {
-            String candidate = line.length() == 0 ? word : line + " " + word;
-            if (line.length() > 0 && fm.stringWidth(candidate) > available) {
-                lines.add(line.toString());
-                line = new StringBuilder(word);
+            String[] parts = fm.stringWidth(word) <= available ? new String[] {word} : word.split("(?<=,)");
+            for (int i = 0; i < parts.length; i++) pieces.add((i == 0 && !pieces.isEmpty() ? " " : "") + parts[i]);
+        }
+        List<String> lines = new ArrayList<>();
+        String line = "";
+        for (String piece : pieces) {
+            if (!line.isEmpty() && fm.stringWidth(line + piece) > available) {
+                lines.add(line);
+                line = piece.strip();
             } else {
-                line = new StringBuilder(candidate);
+                line += piece;
             }
         }
-        if (line.toString().strip().length() > 0) lines.add(line.toString());
+        if (!line.isBlank()) lines.add(line);
         return lines;
     }
 
     /** One row of entries (more when they do not fit) above the plot area; returns the y below them. */
     private int drawLegend(Graphics2D g, List<Curve> curves, int y) {
-        g.setFont(TEXT);
+        g.setFont(text);
         FontMetrics fm = g.getFontMetrics();
         int x = MARGIN;
         int rowHeight = fm.getHeight() + 2;
@@ -243,7 +256,7 @@ final class ResponsePlot {
             g.setStroke(new BasicStroke(1));
             g.setColor(Color.BLACK);
             g.drawString(curve.name, x + SAMPLE_LENGTH + 6, baseline);
-            x += entry + 18;
+            x += entry + 14;
         }
         return baseline + fm.getDescent();
     }
