@@ -89,6 +89,10 @@ final class ChainOptions {
         Path file = Path.of(settings.configPath);
         String name = settings.configPath;
         if (Files.isDirectory(file)) throw new IOException("cannot read config file " + name + ": it is a folder");
+        // The library reads regular files only; opening a FIFO here would wait for a writer.
+        if (Files.exists(file) && !Files.isRegularFile(file)) {
+            throw new IOException("cannot read config file " + name + ": it is not a regular file");
+        }
         ConfigFile.Reading reading;
         try {
             reading = ConfigFile.read(file, params, eqGains);

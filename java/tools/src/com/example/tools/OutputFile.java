@@ -47,15 +47,17 @@ final class OutputFile implements Closeable {
         Path path = Path.of(name);
         Path target = path;
         if (Files.exists(path)) {
+            if (Files.isDirectory(path)) throw failure(name, "it is a folder");
+            if (!Files.isRegularFile(path)) {
+                throw failure(name, "it is not a regular file (\"-\" writes to standard output)");
+            }
             target = path.toRealPath();
-            if (Files.isDirectory(target)) throw failure(name, "it is a folder");
             for (Path input : inputs) {
                 if (Files.exists(input) && Files.isSameFile(input, target)) {
                     String which = input.toString().equals(name) ? "" : " (as " + input + ")";
                     throw failure(name, "it is an input of this run" + which + "; give the output another name");
                 }
             }
-            if (!Files.isRegularFile(target)) throw failure(name, "it is not a regular file");
             if (isReadOnly(target)) throw failure(name, "it is read-only");
         } else if (Files.isSymbolicLink(path)) {
             throw failure(name, "it is a link to a file that does not exist");
@@ -102,6 +104,11 @@ final class OutputFile implements Closeable {
     /** The name as the user gave it. */
     String name() {
         return name;
+    }
+
+    /** The name for messages. */
+    String describe() {
+        return target == null ? "standard output" : name;
     }
 
     boolean isStandardOutput() {

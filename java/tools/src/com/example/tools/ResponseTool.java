@@ -171,8 +171,8 @@ public final class ResponseTool implements Callable<Integer> {
             if (table != null) table.commit();
             PrintStream messages = png.isStandardOutput() || (table != null && table.isStandardOutput()) ? err : out;
             if (!chainOptions.quiet) {
-                messages.println("wrote " + png.name() + " (" + width + "x" + height + ")");
-                if (table != null) messages.println("wrote " + table.name());
+                messages.println("wrote " + png.describe() + " (" + width + "x" + height + ")");
+                if (table != null) messages.println("wrote " + table.describe());
             }
         }
     }

@@ -2,6 +2,7 @@ package com.example.tools;
 
 import java.io.BufferedInputStream;
 import java.io.EOFException;
+import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
@@ -49,11 +50,13 @@ final class WavSource implements SampleSource {
 
     /** Opens a file; an IOException says in plain words why it cannot be read. */
     static WavSource open(Path file) throws IOException {
-        long size = Files.size(file);
-        InputStream in = new BufferedInputStream(Files.newInputStream(file), 1 << 16);
+        // A FIFO or a device has no size: it is read like a stream.
+        long size = Files.isRegularFile(file) ? Files.size(file) : -1;
+        // FileInputStream, not Files.newInputStream: its available() works on a pipe too.
+        InputStream in = new BufferedInputStream(new FileInputStream(file.toFile()), 1 << 16);
         try {
             Header h = Header.read(in);
-            return new WavSource(in, h, Math.max(0, size - h.length) / h.blockAlign);
+            return new WavSource(in, h, size < 0 ? -1 : Math.max(0, size - h.length) / h.blockAlign);
         } catch (IOException e) {
             in.close();
             throw e;
@@ -235,8 +238,14 @@ final class WavSource implements SampleSource {
             return (b[at] & 0xff) | (b[at + 1] & 0xff) << 8;
         }
 
+        /** Skips by reading: a pipe cannot seek. */
         private static void skip(InputStream in, long n) throws IOException {
-            in.skipNBytes(n);
+            byte[] scratch = new byte[8192];
+            for (long left = n; left > 0;) {
+                int read = in.read(scratch, 0, (int) Math.min(left, scratch.length));
+                if (read < 0) throw new EOFException();
+                left -= read;
+            }
         }
     }
 }
