@@ -50,7 +50,8 @@ final class ChainOptions {
         settings.eqGains = numbers("--eq", text, 1, Settings.BAND_COUNT);
     }
 
-    @Option(names = "--verbose", order = 30, description = "List each key the config file sets, with its line and value.")
+    @Option(names = "--verbose", order = 30,
+            description = "List each key the config file sets, with its line and value.")
     boolean verbose;
 
     @Option(names = "--strict", order = 31,

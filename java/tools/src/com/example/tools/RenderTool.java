@@ -134,7 +134,8 @@ public final class RenderTool implements Callable<Integer> {
             return "--block takes 1 to " + MAX_BLOCK_FRAMES + " frames";
         }
         if (dry && !demo) return "--dry goes with --demo";
-        if (files.size() != (demo ? 1 : 2)) return demo ? "--demo takes one OUTPUT.wav" : "needs INPUT.wav and OUTPUT.wav";
+        if (demo && files.size() != 1) return "--demo takes one OUTPUT.wav";
+        if (!demo && files.size() != 2) return "needs INPUT.wav and OUTPUT.wav";
         return null;
     }
 
@@ -193,19 +194,29 @@ public final class RenderTool implements Callable<Integer> {
                 err.println(NAME + ": warning: the WAV header on standard output declares " + total
                         + " frames, but " + result.frames + " followed");
             }
+        } catch (InputFailure e) {
+            throw e;
         } catch (IOException e) {
-            if (e.getMessage() != null && e.getMessage().startsWith("cannot ")) throw e;  // worded already
             throw OutputFile.failure(target.name(), PlainReason.of(e));
         }
         result.seconds = (System.nanoTime() - start) / 1e9;
         return result;
     }
 
-    private int read(SampleSource source, float[] block) throws IOException {
+    /** A read error of the input, worded already; any other error while rendering is the output's. */
+    private static final class InputFailure extends IOException {
+        private static final long serialVersionUID = 1L;
+
+        InputFailure(String message, IOException cause) {
+            super(message, cause);
+        }
+    }
+
+    private int read(SampleSource source, float[] block) throws InputFailure {
         try {
             return source.read(block);
         } catch (IOException e) {
-            throw new IOException("cannot read " + inputName() + ": " + PlainReason.of(e), e);
+            throw new InputFailure("cannot read " + inputName() + ": " + PlainReason.of(e), e);
         }
     }
 
