@@ -32,19 +32,7 @@ import picocli.CommandLine.Parameters;
  * no curve: the measurement is a centred (mono) signal below the threshold,
  * on which neither acts.
  */
-@Command(name = ResponseTool.NAME, mixinStandardHelpOptions = true, versionProvider = Version.class,
-        sortOptions = false, usageHelpAutoWidth = true,
-        description = {
-            "Measures the small-signal magnitude response of a fresh Corvassa chain through the library (an"
-                + " impulse 80 dB below full scale after two seconds of silence) and draws it as a PNG with a"
-                + " log frequency axis from 20 Hz to half the rate; --csv writes the curves as numbers.",
-            "Without --config, --params or --eq the values are the defaults (2.0 each), as the effects map"
-                + " them. Files are written under a temporary name and renamed when complete.",
-            ""},
-        footer = {"%nExamples:",
-            "  corvassa-response --effects --config examples/warm.conf warm.png",
-            "  corvassa-response --eq 0.5,0.5,0.5,0.5,0.5,1 --csv band6.csv band6.png"})
-public final class ResponseTool implements Callable<Integer> {
+public final class ResponseTool {
     static final String NAME = "corvassa-response";
     static final int POINTS = 400;
     static final int MIN_WIDTH = 400;
@@ -59,37 +47,6 @@ public final class ResponseTool implements Callable<Integer> {
         new Color(44, 160, 44)
     };
 
-    @Mixin
-    ChainOptions chainOptions;
-
-    @Option(names = "--rate", order = 10, paramLabel = "HZ", defaultValue = "48000",
-            description = "Sample rate of the measurement, 8000 to 384000 Hz (default: ${DEFAULT-VALUE}). The"
-                    + " equalizer's bands are stable only above 32000 Hz.")
-    int rate;
-
-    @Option(names = "--effects", order = 11,
-            description = "Add one curve per frequency-shaping effect (bass, treble, clarity, volume,"
-                    + " equalizer), each measured with the others at their neutral values.")
-    boolean effects;
-
-    @Option(names = "--csv", order = 12, paramLabel = "FILE",
-            description = "Also write the curves as CSV: frequency in Hz, then each curve in dB.")
-    String csv;
-
-    @Option(names = "--size", order = 13, paramLabel = "WxH", defaultValue = "1200x700",
-            description = "Image size in pixels, from " + MIN_WIDTH + "x" + MIN_HEIGHT + " to " + MAX_SIZE + "x"
-                    + MAX_SIZE + " (default: ${DEFAULT-VALUE}).")
-    String size;
-
-    @Parameters(paramLabel = "OUTPUT.png", arity = "1",
-            description = "The plot; \"-\" writes the PNG to standard output (messages then go to standard error).")
-    String output;
-
-    private PrintStream out;
-    private PrintStream err;
-    private int width;
-    private int height;
-
     private ResponseTool() {}
 
     public static void main(String[] args) {
@@ -99,137 +56,191 @@ public final class ResponseTool implements Callable<Integer> {
 
     /** Runs the tool; returns the exit status (see CommandLines). */
     static int run(String[] args, PrintStream out, PrintStream err) {
-        ResponseTool tool = new ResponseTool();
-        tool.out = out;
-        tool.err = err;
+        Measurement command = new Measurement();
+        command.out = out;
+        command.err = err;
         try {
-            return CommandLines.run(tool, NAME, args, out, err);
+            return CommandLines.run(command, NAME, args, out, err);
         } finally {
             Chain.close();
         }
     }
 
-    @Override
-    public Integer call() {
-        String problem = checkCommandLine();
-        if (problem != null) {
-            err.println(NAME + ": " + problem + " (--help for usage)");
-            return CommandLines.USAGE;
-        }
-        try {
-            measureAndDraw();
-            return CommandLines.DONE;
-        } catch (ChainOptions.StrictFailure e) {
-            err.println(NAME + ": " + e.getMessage());
-            return CommandLines.STRICT;
-        } catch (IOException e) {
-            err.println(NAME + ": " + e.getMessage());
-            return CommandLines.FAILED;
-        }
-    }
+    /**
+     * The command line and the run. It is a class of its own so that code
+     * using only this class's constants and neutralParams needs no picocli
+     * when it is compiled.
+     */
+    @Command(name = ResponseTool.NAME, mixinStandardHelpOptions = true, versionProvider = Version.class,
+            sortOptions = false, usageHelpAutoWidth = true,
+            description = {
+                "Measures the small-signal magnitude response of a fresh Corvassa chain through the library"
+                    + " (an impulse 80 dB below full scale after two seconds of silence) and draws it as a PNG"
+                    + " with a log frequency axis from 20 Hz to half the rate; --csv writes the curves as"
+                    + " numbers.",
+                "Without --config, --params or --eq the values are the defaults (2.0 each), as the effects map"
+                    + " them. Files are written under a temporary name and renamed when complete.",
+                ""},
+            footer = {"%nExamples:",
+                "  corvassa-response --effects --config examples/warm.conf warm.png",
+                "  corvassa-response --eq 0.5,0.5,0.5,0.5,0.5,1 --csv band6.csv band6.png"})
+    static final class Measurement implements Callable<Integer> {
+        @Mixin
+        ChainOptions chainOptions;
 
-    private String checkCommandLine() {
-        if (rate < 8000 || rate > 384000) return "--rate takes 8000 to 384000 Hz";
-        String[] parts = size.split("x", -1);
-        try {
-            width = Integer.parseInt(parts[0]);
-            height = parts.length == 2 ? Integer.parseInt(parts[1]) : 0;
-        } catch (NumberFormatException e) {
-            width = 0;
-        }
-        if (parts.length != 2 || width < MIN_WIDTH || height < MIN_HEIGHT || width > MAX_SIZE || height > MAX_SIZE) {
-            return "--size takes WIDTHxHEIGHT from " + MIN_WIDTH + "x" + MIN_HEIGHT + " to " + MAX_SIZE + "x"
-                    + MAX_SIZE;
-        }
-        if (csv != null && csv.equals(OutputFile.STANDARD_STREAM) && output.equals(OutputFile.STANDARD_STREAM)) {
-            return "only one of OUTPUT.png and --csv can be standard output";
-        }
-        if (csv != null && !csv.equals(OutputFile.STANDARD_STREAM)
-                && Path.of(csv).toAbsolutePath().normalize().equals(Path.of(output).toAbsolutePath().normalize())) {
-            return "--csv and OUTPUT.png name the same file";
-        }
-        return null;
-    }
+        @Option(names = "--rate", order = 10, paramLabel = "HZ", defaultValue = "48000",
+                description = "Sample rate of the measurement, 8000 to 384000 Hz (default: ${DEFAULT-VALUE})."
+                        + " The equalizer's bands are stable only above 32000 Hz.")
+        int rate;
 
-    private void measureAndDraw() throws IOException, ChainOptions.StrictFailure {
-        Settings settings = chainOptions.settings;
-        float[] params = Settings.filled(Settings.PARAM_COUNT, Settings.DEFAULT_VALUE);
-        float[] eq = Settings.filled(Settings.BAND_COUNT, Settings.DEFAULT_VALUE);
-        chainOptions.readConfig(NAME, err, params, eq);
-        if (settings.overridesParams()) {
-            params = settings.paramsOrDefaults();
-            eq = settings.eqOrDefaults();
-        }
-        List<Path> inputs = settings.configPath == null ? List.of() : List.of(Path.of(settings.configPath));
-        // Both outputs are checked before the measurement, so neither is written when the other cannot be.
-        try (OutputFile png = OutputFile.create(output, inputs);
-                OutputFile table = csv == null ? null : OutputFile.create(csv, inputs)) {
-            CommandLines.checkExtension(NAME, output, ".png", err);
-            if (csv != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
-            drawAndWrite(params, eq, png, table);
-            png.commit();
-            if (table != null) table.commit();
-            PrintStream messages = png.isStandardOutput() || (table != null && table.isStandardOutput()) ? err : out;
-            if (!chainOptions.quiet) {
-                messages.println("wrote " + png.describe() + " (" + width + "x" + height + ")");
-                if (table != null) messages.println("wrote " + table.describe());
+        @Option(names = "--effects", order = 11,
+                description = "Add one curve per frequency-shaping effect (bass, treble, clarity, volume,"
+                        + " equalizer), each measured with the others at their neutral values.")
+        boolean effects;
+
+        @Option(names = "--csv", order = 12, paramLabel = "FILE",
+                description = "Also write the curves as CSV: frequency in Hz, then each curve in dB.")
+        String csv;
+
+        @Option(names = "--size", order = 13, paramLabel = "WxH", defaultValue = "1200x700",
+                description = "Image size in pixels, from " + MIN_WIDTH + "x" + MIN_HEIGHT + " to " + MAX_SIZE
+                        + "x" + MAX_SIZE + " (default: ${DEFAULT-VALUE}).")
+        String size;
+
+        @Parameters(paramLabel = "OUTPUT.png", arity = "1",
+                description = "The plot; \"-\" writes the PNG to standard output (messages then go to"
+                        + " standard error).")
+        String output;
+
+        private PrintStream out;
+        private PrintStream err;
+        private int width;
+        private int height;
+
+        @Override
+        public Integer call() {
+            String problem = checkCommandLine();
+            if (problem != null) {
+                err.println(NAME + ": " + problem + " (--help for usage)");
+                return CommandLines.USAGE;
             }
-        }
-    }
-
-    private void drawAndWrite(float[] params, float[] eq, OutputFile png, OutputFile table) throws IOException {
-        Settings settings = chainOptions.settings;
-        double nyquist = rate / 2.0;
-        double[] frequencies = ResponseMeasurement.logFrequencies(20, nyquist, POINTS);
-
-        float[] chain = measure(settings.device, params, eq);
-        if (effects && settings.configPath != null && !settings.overridesParams()) {
-            // The per-effect curves use this tool's reading of the file: it
-            // must give the chain exactly what the library's own reading gives.
-            Chain.open(settings);
-            if (!Arrays.equals(chain, ResponseMeasurement.impulseResponse(rate))) {
-                throw new IOException("cannot draw --effects: " + settings.configPath
-                        + " reads differently here than in the library");
-            }
-        }
-        List<ResponsePlot.Curve> curves = new ArrayList<>();
-        curves.add(new ResponsePlot.Curve("whole chain", Color.BLACK, 2.5f, false,
-                ResponseMeasurement.magnitudeDb(chain, frequencies, rate)));
-        if (effects) {
-            for (int e = 0; e < EFFECT_NAMES.length; e++) {
-                float[] p = neutralParams(settings.device);
-                float[] bands = new float[Settings.BAND_COUNT];
-                if (EFFECT_PARAMS[e] >= 0) {
-                    p[EFFECT_PARAMS[e]] = params[EFFECT_PARAMS[e]];
-                } else {
-                    bands = eq;
-                }
-                // Treble and clarity share one filter: the second is dashed so both show.
-                curves.add(new ResponsePlot.Curve(EFFECT_NAMES[e], EFFECT_COLORS[e], 1.5f, e == 2,
-                        ResponseMeasurement.magnitudeDb(measure(settings.device, p, bands), frequencies, rate)));
-            }
-        }
-
-        String title = "Corvassa frequency response, " + rate + " Hz";
-        String subtitle = describe(params, eq) + "   (small signal, " + settings.describe() + ")";
-        try {
-            new ResponsePlot(width, height, nyquist).write(png.stream(), title, subtitle, frequencies, curves);
-        } catch (IOException e) {
-            throw OutputFile.failure(png.name(), PlainReason.of(e));
-        }
-        if (table != null) {
             try {
-                writeCsv(table.stream(), frequencies, curves);
+                measureAndDraw();
+                return CommandLines.DONE;
+            } catch (ChainOptions.StrictFailure e) {
+                err.println(NAME + ": " + e.getMessage());
+                return CommandLines.STRICT;
             } catch (IOException e) {
-                throw OutputFile.failure(table.name(), PlainReason.of(e));
+                err.println(NAME + ": " + e.getMessage());
+                return CommandLines.FAILED;
             }
         }
-    }
 
-    /** The impulse response of a fresh processor holding these values. */
-    private float[] measure(String device, float[] params, float[] eq) {
-        Chain.open(device, params, eq);
-        return ResponseMeasurement.impulseResponse(rate);
+        private String checkCommandLine() {
+            if (rate < 8000 || rate > 384000) return "--rate takes 8000 to 384000 Hz";
+            String[] parts = size.split("x", -1);
+            try {
+                width = Integer.parseInt(parts[0]);
+                height = parts.length == 2 ? Integer.parseInt(parts[1]) : 0;
+            } catch (NumberFormatException e) {
+                width = 0;
+            }
+            boolean inRange = width >= MIN_WIDTH && height >= MIN_HEIGHT && width <= MAX_SIZE && height <= MAX_SIZE;
+            if (parts.length != 2 || !inRange) {
+                return "--size takes WIDTHxHEIGHT from " + MIN_WIDTH + "x" + MIN_HEIGHT + " to " + MAX_SIZE + "x"
+                        + MAX_SIZE;
+            }
+            if (csv != null && csv.equals(OutputFile.STANDARD_STREAM) && output.equals(OutputFile.STANDARD_STREAM)) {
+                return "only one of OUTPUT.png and --csv can be standard output";
+            }
+            if (csv != null && !csv.equals(OutputFile.STANDARD_STREAM)
+                    && Path.of(csv).toAbsolutePath().normalize().equals(Path.of(output).toAbsolutePath().normalize())) {
+                return "--csv and OUTPUT.png name the same file";
+            }
+            return null;
+        }
+
+        private void measureAndDraw() throws IOException, ChainOptions.StrictFailure {
+            Settings settings = chainOptions.settings;
+            float[] params = Settings.filled(Settings.PARAM_COUNT, Settings.DEFAULT_VALUE);
+            float[] eq = Settings.filled(Settings.BAND_COUNT, Settings.DEFAULT_VALUE);
+            chainOptions.readConfig(NAME, err, params, eq);
+            if (settings.overridesParams()) {
+                params = settings.paramsOrDefaults();
+                eq = settings.eqOrDefaults();
+            }
+            List<Path> inputs = settings.configPath == null ? List.of() : List.of(Path.of(settings.configPath));
+            // Both outputs are checked before the measurement, so neither is written when the other cannot be.
+            try (OutputFile png = OutputFile.create(output, inputs);
+                    OutputFile table = csv == null ? null : OutputFile.create(csv, inputs)) {
+                CommandLines.checkExtension(NAME, output, ".png", err);
+                if (csv != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
+                drawAndWrite(params, eq, png, table);
+                png.commit();
+                if (table != null) table.commit();
+                boolean toStandardOutput = png.isStandardOutput() || (table != null && table.isStandardOutput());
+                PrintStream messages = toStandardOutput ? err : out;
+                if (!chainOptions.quiet) {
+                    messages.println("wrote " + png.describe() + " (" + width + "x" + height + ")");
+                    if (table != null) messages.println("wrote " + table.describe());
+                }
+            }
+        }
+
+        private void drawAndWrite(float[] params, float[] eq, OutputFile png, OutputFile table) throws IOException {
+            Settings settings = chainOptions.settings;
+            double nyquist = rate / 2.0;
+            double[] frequencies = ResponseMeasurement.logFrequencies(20, nyquist, POINTS);
+
+            float[] chain = measure(settings.device, params, eq);
+            if (effects && settings.configPath != null && !settings.overridesParams()) {
+                // The per-effect curves use this tool's reading of the file: it
+                // must give the chain exactly what the library's own reading gives.
+                Chain.open(settings);
+                if (!Arrays.equals(chain, ResponseMeasurement.impulseResponse(rate))) {
+                    throw new IOException("cannot draw --effects: " + settings.configPath
+                            + " reads differently here than in the library");
+                }
+            }
+            List<ResponsePlot.Curve> curves = new ArrayList<>();
+            curves.add(new ResponsePlot.Curve("whole chain", Color.BLACK, 2.5f, false,
+                    ResponseMeasurement.magnitudeDb(chain, frequencies, rate)));
+            if (effects) {
+                for (int e = 0; e < EFFECT_NAMES.length; e++) {
+                    float[] p = neutralParams(settings.device);
+                    float[] bands = new float[Settings.BAND_COUNT];
+                    if (EFFECT_PARAMS[e] >= 0) {
+                        p[EFFECT_PARAMS[e]] = params[EFFECT_PARAMS[e]];
+                    } else {
+                        bands = eq;
+                    }
+                    // Treble and clarity share one filter: the second is dashed so both show.
+                    curves.add(new ResponsePlot.Curve(EFFECT_NAMES[e], EFFECT_COLORS[e], 1.5f, e == 2,
+                            ResponseMeasurement.magnitudeDb(measure(settings.device, p, bands), frequencies, rate)));
+                }
+            }
+
+            String title = "Corvassa frequency response, " + rate + " Hz";
+            String subtitle = describe(params, eq) + "   (small signal, " + settings.describe() + ")";
+            try {
+                new ResponsePlot(width, height, nyquist).write(png.stream(), title, subtitle, frequencies, curves);
+            } catch (IOException e) {
+                throw OutputFile.failure(png.name(), PlainReason.of(e));
+            }
+            if (table != null) {
+                try {
+                    writeCsv(table.stream(), frequencies, curves);
+                } catch (IOException e) {
+                    throw OutputFile.failure(table.name(), PlainReason.of(e));
+                }
+            }
+        }
+
+        /** The impulse response of a fresh processor holding these values. */
+        private float[] measure(String device, float[] params, float[] eq) {
+            Chain.open(device, params, eq);
+            return ResponseMeasurement.impulseResponse(rate);
+        }
     }
 
     /** Parameter values with which an effect leaves a small centred signal unchanged. */
