@@ -58,11 +58,16 @@ public final class Corvassa {
      * @param clarity clarity amount
      * @param volumeBoost volume factor before the hard clip (x1.5)
      * @param dynamicRange compressor setting: threshold = value - 10 dBFS
-     * @param eqGains linear gains of the bands 32, 64, 125, 250, 500, 1000,
-     *     2000, 4000, 8000 and 16000 Hz; missing entries become 2.0, entries past
-     *     the tenth are ignored, {@code null} counts as an empty array. A gain
-     *     that is not a positive finite number passes its band over, and so
-     *     does one too small (below about 6e-39) to double to a normal float
+     * @param eqGains band values of the bands 32, 64, 125, 250, 500, 1000,
+     *     2000, 4000, 8000 and 16000 Hz. Each is doubled into the peaking
+     *     filter's linear amplitude factor A (times 1.2 below 1 kHz and 1.1
+     *     from 1 kHz up on a "Pad" device), which lifts the band's centre by A
+     *     squared: 0.5 leaves the band flat, 1.0 lifts it by 12.04 dB and the
+     *     default 2.0 by 20*log10(16) = 24.08 dB. Missing entries become 2.0,
+     *     entries past the tenth are ignored, {@code null} counts as an empty
+     *     array. A value that is not a positive finite number passes its band
+     *     over, and so does one too small (below about 6e-39) to double to a
+     *     normal float
      */
     public static synchronized native void updateAudioParams(float bassBoost, float trebleBoost,
             float spatialWidth, float clarity, float volumeBoost, float dynamicRange, float[] eqGains);

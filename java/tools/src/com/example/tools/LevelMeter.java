@@ -1,16 +1,28 @@
 package com.example.tools;
 
-/** Peak and RMS of a stream of samples, in dBFS. */
+import java.util.Locale;
+
+/**
+ * Peak and RMS of a stream of samples, in dBFS, and how many samples lie
+ * above full scale and how many a 16-bit export would clip. The chain's
+ * float output can exceed full scale by far, which only shows once it is
+ * converted to integers.
+ */
 final class LevelMeter {
     private float peak;
     private double sumOfSquares;
     private long count;
+    private long aboveFullScale;
+    private long clippedAt16Bits;
 
     void add(float[] samples, int count) {
         for (int k = 0; k < count; k++) {
-            float a = Math.abs(samples[k]);
+            float x = samples[k];
+            float a = Math.abs(x);
             if (a > peak) peak = a;
-            sumOfSquares += (double) samples[k] * samples[k];
+            sumOfSquares += (double) x * x;
+            if (a > 1.0f) aboveFullScale++;
+            if (SampleCodec.clipsAt16Bits(x)) clippedAt16Bits++;
         }
         this.count += count;
     }
@@ -21,6 +33,27 @@ final class LevelMeter {
 
     double rmsDb() {
         return decibels(count == 0 ? 0 : Math.sqrt(sumOfSquares / count));
+    }
+
+    long samples() {
+        return count;
+    }
+
+    /** Samples whose magnitude is above 1.0 (NaN is not). */
+    long aboveFullScale() {
+        return aboveFullScale;
+    }
+
+    /** Samples that 16-bit PCM cannot hold: beyond its range once rounded, and NaN. */
+    long clippedAt16Bits() {
+        return clippedAt16Bits;
+    }
+
+    /** The share of part in the samples seen, as "58.1 %"; a few samples never show as "0.0 %". */
+    String share(long part) {
+        double percent = count == 0 ? 0 : 100.0 * part / count;
+        if (part > 0 && percent < 0.01) return "< 0.01 %";
+        return String.format(Locale.ROOT, part > 0 && percent < 0.1 ? "%.2f %%" : "%.1f %%", percent);
     }
 
     static double decibels(double linear) {

@@ -2,35 +2,72 @@ package com.example.tools;
 
 import com.example.Corvassa;
 import java.io.IOException;
-import java.io.InputStream;
 import java.io.PrintStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
-import javax.sound.sampled.AudioFileFormat;
-import javax.sound.sampled.AudioFormat;
-import javax.sound.sampled.AudioInputStream;
-import javax.sound.sampled.AudioSystem;
+import java.util.concurrent.Callable;
+import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
 
 /**
  * corvassa-render: runs a WAV file (or the built-in demo piece) through the
  * library block by block, exactly as an app calls it, and writes the result.
  */
-public final class RenderTool {
-    static final String USAGE = "usage: corvassa-render [--config FILE] [--device TEXT] [--block FRAMES]"
-            + " [--params B,T,W,C,V,R] [--eq G1,...,G10] [--pcm16] (INPUT.wav | --demo [--dry]) OUTPUT.wav";
+@Command(name = RenderTool.NAME, mixinStandardHelpOptions = true, versionProvider = Version.class,
+        sortOptions = false, usageHelpAutoWidth = true,
+        description = {
+            "Runs INPUT.wav (8-, 16-, 24-, 32-bit PCM or 32-bit float, any channel count and rate) through a"
+                + " fresh Corvassa processor in blocks, exactly as an app calls processAudio, and writes"
+                + " OUTPUT.wav as 32-bit float (the chain's output can exceed full scale) or 16-bit PCM.",
+            "The file is written under a temporary name and renamed when complete; an output that is an input,"
+                + " read-only or a folder is refused. A summary (levels, samples above full scale, speed) goes to"
+                + " standard output, progress and warnings to standard error.",
+            ""},
+        footer = {"%nExamples:",
+            "  corvassa-render --config examples/warm.conf song.wav song-warm.wav",
+            "  corvassa-render --demo --pcm16 demo.wav",
+            "  sox song.flac -t wav - | corvassa-render - - | sox -t wav - song-out.flac"})
+public final class RenderTool implements Callable<Integer> {
+    static final String NAME = "corvassa-render";
+    static final int MAX_BLOCK_FRAMES = 65536;
     private static final long PROGRESS_AFTER_SECONDS = 3;
 
-    private final Settings settings = new Settings();
-    private int blockFrames = 480;
-    private boolean pcm16;
-    private boolean demo;
-    private boolean dry;
-    private Path input;
-    private Path output;
+    @Mixin
+    ChainOptions chainOptions;
+
+    @Option(names = "--block", order = 10, paramLabel = "FRAMES", defaultValue = "480",
+            description = "Frames per processAudio call, 1 to " + MAX_BLOCK_FRAMES
+                    + " (default: ${DEFAULT-VALUE}); the last block is shorter.")
+    int blockFrames;
+
+    @Option(names = "--pcm16", order = 11,
+            description = "Write 16-bit PCM instead of 32-bit float: samples are rounded to the nearest step and"
+                    + " those beyond full scale are clipped (the summary counts them).")
+    boolean pcm16;
+
+    @Option(names = "--demo", order = 12,
+            description = "Render the built-in ten-second stereo piece (48 kHz) instead of an input file;"
+                    + " give only OUTPUT.wav.")
+    boolean demo;
+
+    @Option(names = "--dry", order = 13, description = "With --demo: write the piece unprocessed.")
+    boolean dry;
+
+    @Parameters(paramLabel = "FILE", arity = "1..2",
+            description = "INPUT.wav OUTPUT.wav, or with --demo OUTPUT.wav only. \"-\" is standard input or"
+                    + " standard output (WAV in and out of a pipe); the summary then goes to standard error.")
+    List<String> files;
+
+    private PrintStream out;
+    private PrintStream err;
+    private boolean terminal;
+    private String input;
+    private String output;
 
     /** What one run measured; the summary prints it. */
     static final class Result {
@@ -47,197 +84,184 @@ public final class RenderTool {
         System.exit(run(args, System.out, System.err, System.console() != null));
     }
 
-    /** Runs the tool; returns the exit status (0 done, 1 failed, 2 bad command line). */
+    /** Runs the tool; returns the exit status (see CommandLines). */
     static int run(String[] args, PrintStream out, PrintStream err, boolean terminal) {
         RenderTool tool = new RenderTool();
+        tool.out = out;
+        tool.err = err;
+        tool.terminal = terminal;
         try {
-            if (!tool.parse(args)) {
-                out.println(USAGE);
-                return 0;
-            }
-        } catch (UsageException e) {
-            err.println("corvassa-render: " + e.getMessage() + " (--help for usage)");
-            return 2;
-        }
-        try (SampleSource source = tool.openSource()) {
-            Result result = tool.render(source, err, terminal);
-            tool.printSummary(source, result, out);
-            return 0;
-        } catch (IOException e) {
-            err.println("corvassa-render: " + e.getMessage());
-            return 1;
+            return CommandLines.run(tool, NAME, args, out, err);
         } finally {
             Chain.close();
         }
     }
 
-    /** False for --help. */
-    private boolean parse(String[] args) throws UsageException {
-        List<Path> files = new ArrayList<>();
-        for (int i = 0; i < args.length;) {
-            int next = settings.parseOption(args, i);
-            if (next != i) {
-                i = next;
-                continue;
-            }
-            switch (args[i]) {
-                case "--help":
-                case "-h":
-                    return false;
-                case "--block":
-                    String text = Settings.value(args, i);
-                    try {
-                        blockFrames = Integer.parseInt(text);
-                    } catch (NumberFormatException e) {
-                        blockFrames = 0;
-                    }
-                    if (blockFrames < 1) throw new UsageException("--block takes a positive number of frames");
-                    i += 2;
-                    break;
-                case "--pcm16":
-                    pcm16 = true;
-                    i++;
-                    break;
-                case "--demo":
-                    demo = true;
-                    i++;
-                    break;
-                case "--dry":
-                    dry = true;
-                    i++;
-                    break;
-                default:
-                    if (args[i].startsWith("--")) throw new UsageException("unknown option " + args[i]);
-                    files.add(Path.of(args[i]));
-                    i++;
-            }
-        }
-        if (dry && !demo) throw new UsageException("--dry goes with --demo");
-        if (files.size() != (demo ? 1 : 2)) {
-            throw new UsageException(demo ? "--demo takes one OUTPUT.wav" : "needs INPUT.wav and OUTPUT.wav");
+    @Override
+    public Integer call() {
+        String problem = checkCommandLine();
+        if (problem != null) {
+            err.println(NAME + ": " + problem + " (--help for usage)");
+            return CommandLines.USAGE;
         }
         input = demo ? null : files.get(0);
         output = files.get(files.size() - 1);
-        return true;
+        Settings settings = chainOptions.settings;
+        try {
+            if (!dry) chainOptions.readConfig(NAME, err, new float[Settings.PARAM_COUNT],
+                    new float[Settings.BAND_COUNT]);
+            try (SampleSource source = openSource();
+                    OutputFile target = OutputFile.create(output, inputs(settings))) {
+                CommandLines.checkExtension(NAME, output, ".wav", err);
+                Result result = render(source, target);
+                target.commit();
+                PrintStream summary = target.isStandardOutput() ? err : out;
+                if (!chainOptions.quiet) printSummary(source, result, summary);
+                warn(source, result);
+            }
+            return CommandLines.DONE;
+        } catch (ChainOptions.StrictFailure e) {
+            err.println(NAME + ": " + e.getMessage());
+            return CommandLines.STRICT;
+        } catch (IOException e) {
+            err.println(NAME + ": " + e.getMessage());
+            return CommandLines.FAILED;
+        }
+    }
+
+    private String checkCommandLine() {
+        if (blockFrames < 1 || blockFrames > MAX_BLOCK_FRAMES) {
+            return "--block takes 1 to " + MAX_BLOCK_FRAMES + " frames";
+        }
+        if (dry && !demo) return "--dry goes with --demo";
+        if (demo && files.size() != 1) return "--demo takes one OUTPUT.wav";
+        if (!demo && files.size() != 2) return "needs INPUT.wav and OUTPUT.wav";
+        return null;
+    }
+
+    /** The files this run reads, which the output must not be. */
+    private List<Path> inputs(Settings settings) {
+        List<Path> paths = new ArrayList<>();
+        if (input != null) {
+            paths.add(input.equals(OutputFile.STANDARD_STREAM) ? Path.of("/dev/stdin") : Path.of(input));
+        }
+        if (settings.configPath != null) paths.add(Path.of(settings.configPath));
+        return paths;
     }
 
     private SampleSource openSource() throws IOException {
-        if (demo) {
-            return new ArraySource(DemoPiece.samples(), DemoPiece.CHANNELS, DemoPiece.RATE);
-        }
+        if (demo) return new ArraySource(DemoPiece.samples(), DemoPiece.CHANNELS, DemoPiece.RATE);
         try {
-            return WavSource.open(input);
+            if (input.equals(OutputFile.STANDARD_STREAM)) return WavSource.open(System.in);
+            Path path = Path.of(input);
+            if (Files.isDirectory(path)) throw new IOException("it is a folder");
+            return WavSource.open(path);
         } catch (IOException e) {
-            throw new IOException("cannot read " + input + ": " + e.getMessage(), e);
+            String name = input.equals(OutputFile.STANDARD_STREAM) ? "standard input" : input;
+            throw new IOException("cannot read " + name + ": " + PlainReason.of(e), e);
         }
     }
 
-    /**
-     * Writes to a temporary file next to the output and renames it when
-     * complete, so the output name never holds a partial file.
-     */
-    private Result render(SampleSource source, PrintStream err, boolean terminal) throws IOException {
+    private Result render(SampleSource source, OutputFile target) throws IOException {
         Result result = new Result();
-        Path directory = output.toAbsolutePath().getParent();
-        Path temporary = Files.createTempFile(directory, "." + output.getFileName(), ".part");
-        temporary.toFile().deleteOnExit();
-        try {
-            if (!dry) Chain.open(settings);
-            // Without a file the library logs that it could not open one; on
-            // a desktop that text lands on standard error without a line end.
-            if (!dry && settings.configPath == null) err.println();
-            boolean showProgress = source.frames() > PROGRESS_AFTER_SECONDS * source.sampleRate();
-            Progress progress = showProgress ? new Progress(err, terminal, source.frames()) : null;
-            float rate = source.sampleRate();
-            AudioFormat format = pcm16 ? SampleCodec.pcm16(rate, source.channels())
-                                       : SampleCodec.float32(rate, source.channels());
-            long start = System.nanoTime();
-            BlockStream blocks = new BlockStream(source, result, progress);
-            AudioSystem.write(new AudioInputStream(blocks, format, source.frames()), AudioFileFormat.Type.WAVE,
-                    temporary.toFile());
-            if (blocks.failure != null) throw blocks.failure;
-            result.seconds = (System.nanoTime() - start) / 1e9;
-            Files.move(temporary, output, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
-        } finally {
-            Files.deleteIfExists(temporary);
+        if (!dry) Chain.open(chainOptions.settings);
+        // Without a file the library logs that it could not open one; on a
+        // desktop that text lands on standard error without a line end.
+        if (!dry && chainOptions.settings.configPath == null) err.println();
+        long total = source.frames();
+        boolean showProgress = !chainOptions.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
+        Progress progress = showProgress ? new Progress(err, terminal, total) : null;
+        WavWriter.Format format = pcm16 ? WavWriter.Format.PCM16 : WavWriter.Format.FLOAT32;
+        int channels = source.channels();
+        long start = System.nanoTime();
+        try (WavWriter writer = target.isStandardOutput()
+                ? WavWriter.toStream(target.stream(), format, channels, source.sampleRate(), total)
+                : WavWriter.toFile(target.temporary(), format, channels, source.sampleRate())) {
+            float[] block = new float[blockFrames * channels];
+            int frames;
+            while ((frames = read(source, block)) > 0) {
+                // processAudio works on the whole array: a short last block gets its own.
+                float[] samples = frames == blockFrames ? block : Arrays.copyOf(block, frames * channels);
+                result.in.add(samples, samples.length);
+                if (!dry) Corvassa.processAudio(samples, channels, source.sampleRate());
+                result.out.add(samples, samples.length);
+                result.clipped += writer.write(samples, samples.length);
+                result.frames += frames;
+                if (progress != null) progress.update(result.frames);
+            }
+            writer.finish();
+            if (writer.headerDisagrees()) {
+                err.println(NAME + ": warning: the WAV header on standard output declares " + total
+                        + " frames, but " + result.frames + " followed");
+            }
+        } catch (InputFailure e) {
+            throw e;
+        } catch (IOException e) {
+            throw OutputFile.failure(target.name(), PlainReason.of(e));
         }
+        result.seconds = (System.nanoTime() - start) / 1e9;
         return result;
     }
 
-    /** The processed output as bytes, produced one block at a time while the writer reads. */
-    private final class BlockStream extends InputStream {
-        private final SampleSource source;
-        private final Result result;
-        private final Progress progress;
-        private final float[] block;
-        private byte[] bytes = new byte[0];
-        private int position;
-        private int length;
-        IOException failure;  // the writer may swallow exceptions from read
+    /** A read error of the input, worded already; any other error while rendering is the output's. */
+    private static final class InputFailure extends IOException {
+        private static final long serialVersionUID = 1L;
 
-        BlockStream(SampleSource source, Result result, Progress progress) {
-            this.source = source;
-            this.result = result;
-            this.progress = progress;
-            this.block = new float[blockFrames * source.channels()];
-        }
-
-        @Override
-        public int read() throws IOException {
-            byte[] one = new byte[1];
-            return read(one, 0, 1) < 0 ? -1 : one[0] & 0xff;
-        }
-
-        @Override
-        public int read(byte[] target, int offset, int count) throws IOException {
-            if (position == length && !nextBlock()) return -1;
-            int n = Math.min(count, length - position);
-            System.arraycopy(bytes, position, target, offset, n);
-            position += n;
-            return n;
-        }
-
-        private boolean nextBlock() throws IOException {
-            int frames;
-            try {
-                frames = source.read(block);
-            } catch (IOException e) {
-                failure = e;
-                throw e;
-            }
-            if (frames == 0) return false;
-            int channels = source.channels();
-            // processAudio works on the whole array: a short last block gets its own.
-            float[] samples = frames == blockFrames ? block : Arrays.copyOf(block, frames * channels);
-            result.in.add(samples, samples.length);
-            if (!dry) Corvassa.processAudio(samples, channels, source.sampleRate());
-            result.out.add(samples, samples.length);
-            int sampleBytes = pcm16 ? 2 : 4;
-            if (bytes.length < samples.length * sampleBytes) bytes = new byte[samples.length * sampleBytes];
-            if (pcm16) {
-                result.clipped += SampleCodec.encodePcm16(samples, samples.length, bytes);
-            } else {
-                SampleCodec.encodeFloat32(samples, samples.length, bytes);
-            }
-            length = samples.length * sampleBytes;
-            position = 0;
-            result.frames += frames;
-            if (progress != null) progress.update(result.frames);
-            return true;
+        InputFailure(String message, IOException cause) {
+            super(message, cause);
         }
     }
 
-    private void printSummary(SampleSource source, Result result, PrintStream out) {
+    private int read(SampleSource source, float[] block) throws InputFailure {
+        try {
+            return source.read(block);
+        } catch (IOException e) {
+            throw new InputFailure("cannot read " + inputName() + ": " + PlainReason.of(e), e);
+        }
+    }
+
+    private void warn(SampleSource source, Result result) {
+        if (source instanceof WavSource && ((WavSource) source).endsEarly()) {
+            WavSource wav = (WavSource) source;
+            err.println(NAME + ": warning: " + inputName() + " ends after " + wav.seconds(wav.framesRead())
+                    + " s of the " + wav.seconds(wav.declaredFrames()) + " s its header declares");
+        }
+        if (pcm16 && result.clipped > 0) {
+            err.println(NAME + ": warning: " + result.out.share(result.clipped)
+                    + " of the samples were beyond full scale and are clipped in the 16-bit output");
+        } else if (!pcm16 && result.out.aboveFullScale() > 0) {
+            err.println(NAME + ": warning: " + result.out.share(result.out.aboveFullScale())
+                    + " of the samples are above full scale; a 16-bit export would clip them");
+        }
+    }
+
+    private String inputName() {
+        return demo ? "demo piece" : input.equals(OutputFile.STANDARD_STREAM) ? "standard input" : input;
+    }
+
+    private void printSummary(SampleSource source, Result result, PrintStream summary) {
         double audioSeconds = result.frames / (double) source.sampleRate();
-        out.println("input:   " + (demo ? "demo piece" : input) + " (" + source.describe() + ")");
-        out.println("output:  " + output + " (" + (pcm16 ? "PCM 16-bit" : "float 32-bit") + ")");
-        out.println("chain:   " + (dry ? "none (--dry)" : settings.describe() + ", blocks of " + blockFrames));
-        out.println("peak:    in " + LevelMeter.format(result.in.peakDb()) + " dBFS, out "
+        String length = source instanceof WavSource && ((WavSource) source).endsEarly()
+                ? ": the file ends early" : "";
+        summary.println("input:   " + inputName() + " (" + source.describe() + length + ")");
+        summary.println("output:  " + (output.equals(OutputFile.STANDARD_STREAM) ? "standard output" : output)
+                + " (" + (pcm16 ? "PCM 16-bit" : "float 32-bit") + ")");
+        summary.println("chain:   " + (dry ? "none (--dry)" : chainOptions.settings.describe() + ", blocks of "
+                + blockFrames));
+        summary.println("peak:    in " + LevelMeter.format(result.in.peakDb()) + " dBFS, out "
                 + LevelMeter.format(result.out.peakDb()) + " dBFS");
-        out.println("rms:     in " + LevelMeter.format(result.in.rmsDb()) + " dBFS, out "
+        summary.println("rms:     in " + LevelMeter.format(result.in.rmsDb()) + " dBFS, out "
                 + LevelMeter.format(result.out.rmsDb()) + " dBFS");
-        out.println("clipped: " + (pcm16 ? result.clipped + " samples" : "none (float output)"));
-        out.println(String.format("speed:   %.0fx real time (%.2f s of audio in %.2f s)",
-                audioSeconds / result.seconds, audioSeconds, result.seconds));
+        LevelMeter o = result.out;
+        if (pcm16) {
+            summary.println("clipped: " + result.clipped + " samples (" + o.share(result.clipped) + ")");
+        } else {
+            summary.println("above:   " + o.aboveFullScale() + " samples above full scale ("
+                    + o.share(o.aboveFullScale()) + "); 16-bit would clip " + o.clippedAt16Bits());
+        }
+        String speed = result.seconds > 0 ? String.format("%.0fx real time", audioSeconds / result.seconds)
+                : "too fast to time";
+        summary.println(String.format("speed:   %s (%.2f s of audio in %.2f s)", speed, audioSeconds,
+                result.seconds));
     }
 }

@@ -5,11 +5,15 @@ import java.awt.Color;
 import java.awt.Font;
 import java.awt.FontMetrics;
 import java.awt.Graphics2D;
+import java.awt.Rectangle;
 import java.awt.RenderingHints;
 import java.awt.geom.Path2D;
 import java.awt.image.BufferedImage;
 import java.io.IOException;
+import java.io.OutputStream;
+import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
 import javax.imageio.ImageIO;
 
@@ -33,8 +37,8 @@ final class ResponsePlot {
 
     private static final int LEFT = 70;
     private static final int RIGHT = 30;
-    private static final int TOP = 70;
-    private static final int BOTTOM = 55;
+    private static final int MARGIN = 12;        // around the texts above the plot
+    private static final int SAMPLE_LENGTH = 24; // a legend entry's piece of line
     private static final double LOW_HZ = 20;
 
     private final int width;
@@ -42,14 +46,32 @@ final class ResponsePlot {
     private final double highHz;
     private double topDb;
     private double bottomDb;
+    private final Font text;
+    private final int bottom;  // tick labels and the axis name below the plot area
+    private int top;  // the plot area's upper edge, below title, subtitle and legend
 
     ResponsePlot(int width, int height, double highHz) {
         this.width = width;
         this.height = height;
         this.highHz = highHz;
+        // Small images get smaller text, so the plot area keeps most of the height.
+        this.text = new Font(Font.SANS_SERIF, Font.PLAIN, width < 800 ? 11 : 13);
+        this.bottom = 4 * text.getSize() + 3;
     }
 
     void write(Path file, String title, String subtitle, double[] frequencies, List<Curve> curves)
+            throws IOException {
+        try (OutputStream out = Files.newOutputStream(file)) {
+            write(out, title, subtitle, frequencies, curves);
+        }
+    }
+
+    /**
+     * Draws the plot into a PNG stream. Title, subtitle and legend sit above
+     * the plot area, so no curve is ever hidden behind them; the subtitle and
+     * the legend wrap onto more lines as the image gets narrower.
+     */
+    void write(OutputStream out, String title, String subtitle, double[] frequencies, List<Curve> curves)
             throws IOException {
         chooseDbRange(curves);
         BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
@@ -58,16 +80,17 @@ final class ResponsePlot {
         g.setRenderingHint(RenderingHints.KEY_TEXT_ANTIALIASING, RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
         g.setColor(Color.WHITE);
         g.fillRect(0, 0, width, height);
+        int y = drawTitle(g, title, subtitle);
+        top = drawLegend(g, curves, y) + 8;
         drawGrid(g);
-        g.setClip(LEFT, TOP, plotWidth() + 1, plotHeight() + 1);
+        g.setClip(plotArea());
         for (Curve curve : curves) drawCurve(g, frequencies, curve);
         g.setClip(null);
         g.setColor(Color.DARK_GRAY);
-        g.drawRect(LEFT, TOP, plotWidth(), plotHeight());
-        drawTitle(g, title, subtitle);
-        drawLegend(g, curves);
+        g.drawRect(LEFT, top, plotWidth(), plotHeight());
         g.dispose();
-        if (!ImageIO.write(image, "png", file.toFile())) throw new IOException("no PNG writer");
+        if (!ImageIO.write(image, "png", out)) throw new IOException("no PNG writer");
+        out.flush();
     }
 
     /** Whole multiples of 6 dB around the curves, at least -12 .. +12 dB. */
@@ -85,12 +108,17 @@ final class ResponsePlot {
         topDb = Math.ceil((max + 3) / 6) * 6;
     }
 
+    /** Where the curves are drawn (known once the plot is written). */
+    Rectangle plotArea() {
+        return new Rectangle(LEFT, top, plotWidth() + 1, plotHeight() + 1);
+    }
+
     private int plotWidth() {
         return width - LEFT - RIGHT;
     }
 
     private int plotHeight() {
-        return height - TOP - BOTTOM;
+        return height - top - bottom;
     }
 
     private double x(double hz) {
@@ -98,12 +126,11 @@ final class ResponsePlot {
     }
 
     private double y(double db) {
-        return TOP + plotHeight() * (topDb - db) / (topDb - bottomDb);
+        return top + plotHeight() * (topDb - db) / (topDb - bottomDb);
     }
 
     private void drawGrid(Graphics2D g) {
-        Font small = new Font(Font.SANS_SERIF, Font.PLAIN, 13);
-        g.setFont(small);
+        g.setFont(text);
         FontMetrics fm = g.getFontMetrics();
         Color minor = new Color(232, 232, 232);
         Color major = new Color(190, 190, 190);
@@ -113,11 +140,11 @@ final class ResponsePlot {
                 if (hz < LOW_HZ || hz > highHz) continue;
                 int px = (int) Math.round(x(hz));
                 g.setColor(m == 1 ? major : minor);
-                g.drawLine(px, TOP, px, TOP + plotHeight());
+                g.drawLine(px, top, px, top + plotHeight());
                 if (m == 1 || m == 2 || m == 5) {
                     String label = hz >= 1000 ? (int) (hz / 1000) + "k" : String.valueOf((int) hz);
                     g.setColor(m == 1 ? Color.BLACK : Color.GRAY);
-                    g.drawString(label, px - fm.stringWidth(label) / 2, TOP + plotHeight() + fm.getAscent() + 6);
+                    g.drawString(label, px - fm.stringWidth(label) / 2, top + plotHeight() + fm.getAscent() + 6);
                 }
             }
         }
@@ -136,7 +163,7 @@ final class ResponsePlot {
         Graphics2D rotated = (Graphics2D) g.create();
         rotated.rotate(-Math.PI / 2);
         String yName = "gain (dB)";
-        rotated.drawString(yName, -(TOP + plotHeight() / 2) - fm.stringWidth(yName) / 2, 20);
+        rotated.drawString(yName, -(top + plotHeight() / 2) - fm.stringWidth(yName) / 2, 20);
         rotated.dispose();
     }
 
@@ -163,40 +190,74 @@ final class ResponsePlot {
         g.setStroke(new BasicStroke(1));
     }
 
-    private void drawTitle(Graphics2D g, String title, String subtitle) {
+    /** The title in bold, as large as fits (18 points at most), and the subtitle wrapped; returns the y below them. */
+    private int drawTitle(Graphics2D g, String title, String subtitle) {
+        int available = width - 2 * MARGIN;
+        int points = 18;
+        Font bold;
+        do {
+            bold = new Font(Font.SANS_SERIF, Font.BOLD, points--);
+        } while (points >= 8 && g.getFontMetrics(bold).stringWidth(title) > available);
         g.setColor(Color.BLACK);
-        g.setFont(new Font(Font.SANS_SERIF, Font.BOLD, 18));
-        g.drawString(title, LEFT, 28);
-        g.setFont(new Font(Font.SANS_SERIF, Font.PLAIN, 13));
+        g.setFont(bold);
+        FontMetrics fm = g.getFontMetrics();
+        int y = MARGIN + fm.getAscent();
+        g.drawString(title, MARGIN, y);
+        y += fm.getDescent() + 4;
+        g.setFont(text);
         g.setColor(Color.DARK_GRAY);
-        g.drawString(subtitle, LEFT, 50);
+        fm = g.getFontMetrics();
+        for (String line : wrap(subtitle, fm, available)) {
+            y += fm.getAscent();
+            g.drawString(line, MARGIN, y);
+            y += fm.getDescent();
+        }
+        return y + 6;
     }
 
-    /** A box in the plot's upper left corner, one line per curve. */
-    private void drawLegend(Graphics2D g, List<Curve> curves) {
-        g.setFont(new Font(Font.SANS_SERIF, Font.PLAIN, 13));
+    /** Lines of text no wider than available, broken at spaces, and after commas in a word too long for a line. */
+    private static List<String> wrap(String text, FontMetrics fm, int available) {
+        List<String> pieces = new ArrayList<>();   // each with the space that went before it, if any
+        for (String word : text.split(" ", -1)) {
+            String[] parts = fm.stringWidth(word) <= available ? new String[] {word} : word.split("(?<=,)");
+            for (int i = 0; i < parts.length; i++) pieces.add((i == 0 && !pieces.isEmpty() ? " " : "") + parts[i]);
+        }
+        List<String> lines = new ArrayList<>();
+        String line = "";
+        for (String piece : pieces) {
+            if (!line.isEmpty() && fm.stringWidth(line + piece) > available) {
+                lines.add(line);
+                line = piece.strip();
+            } else {
+                line += piece;
+            }
+        }
+        if (!line.isBlank()) lines.add(line);
+        return lines;
+    }
+
+    /** One row of entries (more when they do not fit) above the plot area; returns the y below them. */
+    private int drawLegend(Graphics2D g, List<Curve> curves, int y) {
+        g.setFont(text);
         FontMetrics fm = g.getFontMetrics();
-        int line = fm.getHeight() + 2;
-        int textWidth = 0;
-        for (Curve curve : curves) textWidth = Math.max(textWidth, fm.stringWidth(curve.name));
-        int boxX = LEFT + 12;
-        int boxY = TOP + 12;
-        int boxWidth = 44 + textWidth + 12;
-        int boxHeight = line * curves.size() + 10;
-        g.setColor(new Color(255, 255, 255, 225));
-        g.fillRect(boxX, boxY, boxWidth, boxHeight);
-        g.setColor(Color.GRAY);
-        g.drawRect(boxX, boxY, boxWidth, boxHeight);
-        for (int i = 0; i < curves.size(); i++) {
-            Curve curve = curves.get(i);
-            int baseline = boxY + 5 + line * i + fm.getAscent();
+        int x = MARGIN;
+        int rowHeight = fm.getHeight() + 2;
+        int baseline = y + fm.getAscent();
+        for (Curve curve : curves) {
+            int entry = SAMPLE_LENGTH + 6 + fm.stringWidth(curve.name);
+            if (x > MARGIN && x + entry > width - MARGIN) {
+                x = MARGIN;
+                baseline += rowHeight;
+            }
             int mid = baseline - fm.getAscent() / 2 + 1;
             g.setColor(curve.color);
             g.setStroke(curve.stroke);
-            g.drawLine(boxX + 8, mid, boxX + 36, mid);
+            g.drawLine(x, mid, x + SAMPLE_LENGTH, mid);
             g.setStroke(new BasicStroke(1));
             g.setColor(Color.BLACK);
-            g.drawString(curve.name, boxX + 44, baseline);
+            g.drawString(curve.name, x + SAMPLE_LENGTH + 6, baseline);
+            x += entry + 14;
         }
+        return baseline + fm.getDescent();
     }
 }

@@ -2,14 +2,21 @@ package com.example.tools;
 
 import java.awt.Color;
 import java.io.IOException;
+import java.io.OutputStream;
+import java.io.OutputStreamWriter;
 import java.io.PrintStream;
 import java.io.PrintWriter;
-import java.nio.file.Files;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
+import java.util.concurrent.Callable;
+import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
 
 /**
  * corvassa-response: measures the chain's small-signal magnitude response
@@ -26,9 +33,11 @@ import java.util.Locale;
  * on which neither acts.
  */
 public final class ResponseTool {
-    static final String USAGE = "usage: corvassa-response [--config FILE] [--device TEXT] [--params B,T,W,C,V,R]"
-            + " [--eq G1,...,G10] [--rate HZ] [--effects] [--csv FILE] [--size WxH] OUTPUT.png";
+    static final String NAME = "corvassa-response";
     static final int POINTS = 400;
+    static final int MIN_WIDTH = 400;
+    static final int MIN_HEIGHT = 300;
+    static final int MAX_SIZE = 8000;
 
     /** The effects that get a curve of their own: name, index in params (-1: the bands), colour. */
     private static final String[] EFFECT_NAMES = {"bass boost", "treble boost", "clarity", "volume", "equalizer"};
@@ -38,14 +47,6 @@ public final class ResponseTool {
         new Color(44, 160, 44)
     };
 
-    private final Settings settings = new Settings();
-    private int rate = 48000;
-    private boolean effects;
-    private Path csv;
-    private int width = 1200;
-    private int height = 700;
-    private Path output;
-
     private ResponseTool() {}
 
     public static void main(String[] args) {
@@ -53,134 +54,193 @@ public final class ResponseTool {
         System.exit(run(args, System.out, System.err));
     }
 
-    /** Runs the tool; returns the exit status (0 done, 1 failed, 2 bad command line). */
+    /** Runs the tool; returns the exit status (see CommandLines). */
     static int run(String[] args, PrintStream out, PrintStream err) {
-        ResponseTool tool = new ResponseTool();
+        Measurement command = new Measurement();
+        command.out = out;
+        command.err = err;
         try {
-            if (!tool.parse(args)) {
-                out.println(USAGE);
-                return 0;
-            }
-            tool.measureAndDraw(out);
-            return 0;
-        } catch (UsageException e) {
-            err.println("corvassa-response: " + e.getMessage() + " (--help for usage)");
-            return 2;
-        } catch (IOException e) {
-            err.println("corvassa-response: " + e.getMessage());
-            return 1;
+            return CommandLines.run(command, NAME, args, out, err);
         } finally {
             Chain.close();
         }
     }
 
-    private boolean parse(String[] args) throws UsageException {
-        for (int i = 0; i < args.length;) {
-            int next = settings.parseOption(args, i);
-            if (next != i) {
-                i = next;
-                continue;
+    /**
+     * The command line and the run. It is a class of its own so that code
+     * using only this class's constants and neutralParams needs no picocli
+     * when it is compiled.
+     */
+    @Command(name = ResponseTool.NAME, mixinStandardHelpOptions = true, versionProvider = Version.class,
+            sortOptions = false, usageHelpAutoWidth = true,
+            description = {
+                "Measures the small-signal magnitude response of a fresh Corvassa chain through the library"
+                    + " (an impulse 80 dB below full scale after two seconds of silence) and draws it as a PNG"
+                    + " with a log frequency axis from 20 Hz to half the rate; --csv writes the curves as"
+                    + " numbers.",
+                "Without --config, --params or --eq the values are the defaults (2.0 each), as the effects map"
+                    + " them. Files are written under a temporary name and renamed when complete.",
+                ""},
+            footer = {"%nExamples:",
+                "  corvassa-response --effects --config examples/warm.conf warm.png",
+                "  corvassa-response --eq 0.5,0.5,0.5,0.5,0.5,1 --csv band6.csv band6.png"})
+    static final class Measurement implements Callable<Integer> {
+        @Mixin
+        ChainOptions chainOptions;
+
+        @Option(names = "--rate", order = 10, paramLabel = "HZ", defaultValue = "48000",
+                description = "Sample rate of the measurement, 8000 to 384000 Hz (default: ${DEFAULT-VALUE})."
+                        + " The equalizer's bands are stable only above 32000 Hz.")
+        int rate;
+
+        @Option(names = "--effects", order = 11,
+                description = "Add one curve per frequency-shaping effect (bass, treble, clarity, volume,"
+                        + " equalizer), each measured with the others at their neutral values.")
+        boolean effects;
+
+        @Option(names = "--csv", order = 12, paramLabel = "FILE",
+                description = "Also write the curves as CSV: frequency in Hz, then each curve in dB.")
+        String csv;
+
+        @Option(names = "--size", order = 13, paramLabel = "WxH", defaultValue = "1200x700",
+                description = "Image size in pixels, from " + MIN_WIDTH + "x" + MIN_HEIGHT + " to " + MAX_SIZE
+                        + "x" + MAX_SIZE + " (default: ${DEFAULT-VALUE}).")
+        String size;
+
+        @Parameters(paramLabel = "OUTPUT.png", arity = "1",
+                description = "The plot; \"-\" writes the PNG to standard output (messages then go to"
+                        + " standard error).")
+        String output;
+
+        private PrintStream out;
+        private PrintStream err;
+        private int width;
+        private int height;
+
+        @Override
+        public Integer call() {
+            String problem = checkCommandLine();
+            if (problem != null) {
+                err.println(NAME + ": " + problem + " (--help for usage)");
+                return CommandLines.USAGE;
             }
-            switch (args[i]) {
-                case "--help":
-                case "-h":
-                    return false;
-                case "--rate":
-                    rate = (int) Settings.numbers("--rate", Settings.value(args, i), 1, 1)[0];
-                    if (rate < 8000 || rate > 384000) throw new UsageException("--rate takes 8000 to 384000 Hz");
-                    i += 2;
-                    break;
-                case "--effects":
-                    effects = true;
-                    i++;
-                    break;
-                case "--csv":
-                    csv = Path.of(Settings.value(args, i));
-                    i += 2;
-                    break;
-                case "--size":
-                    parseSize(Settings.value(args, i));
-                    i += 2;
-                    break;
-                default:
-                    if (args[i].startsWith("--") || output != null) {
-                        throw new UsageException("unexpected argument " + args[i]);
-                    }
-                    output = Path.of(args[i]);
-                    i++;
-            }
-        }
-        if (output == null) throw new UsageException("needs OUTPUT.png");
-        return true;
-    }
-
-    private void parseSize(String text) throws UsageException {
-        String[] parts = text.split("x");
-        try {
-            width = Integer.parseInt(parts[0]);
-            height = Integer.parseInt(parts[1]);
-        } catch (RuntimeException e) {
-            width = 0;
-        }
-        if (parts.length != 2 || width < 400 || height < 300 || width > 8000 || height > 8000) {
-            throw new UsageException("--size takes WIDTHxHEIGHT, at least 400x300");
-        }
-    }
-
-    private void measureAndDraw(PrintStream out) throws IOException {
-        float[] params = Settings.filled(Settings.PARAM_COUNT, Settings.DEFAULT_VALUE);
-        float[] eq = Settings.filled(Settings.BAND_COUNT, Settings.DEFAULT_VALUE);
-        if (settings.overridesParams()) {
-            params = settings.paramsOrDefaults();
-            eq = settings.eqOrDefaults();
-        } else if (settings.configPath != null) {
-            ConfigFile.read(Path.of(settings.configPath), params, eq);
-        }
-        double nyquist = rate / 2.0;
-        double[] frequencies = ResponseMeasurement.logFrequencies(20, nyquist, POINTS);
-
-        float[] chain = measure(settings.device, params, eq);
-        if (effects && settings.configPath != null && !settings.overridesParams()) {
-            // The per-effect curves use this tool's reading of the file: it
-            // must give the chain exactly what the library's own reading gives.
-            Chain.open(settings);
-            if (!Arrays.equals(chain, ResponseMeasurement.impulseResponse(rate))) {
-                throw new IOException("cannot draw --effects: " + settings.configPath
-                        + " reads differently here than in the library");
+            try {
+                measureAndDraw();
+                return CommandLines.DONE;
+            } catch (ChainOptions.StrictFailure e) {
+                err.println(NAME + ": " + e.getMessage());
+                return CommandLines.STRICT;
+            } catch (IOException e) {
+                err.println(NAME + ": " + e.getMessage());
+                return CommandLines.FAILED;
             }
         }
-        List<ResponsePlot.Curve> curves = new ArrayList<>();
-        curves.add(new ResponsePlot.Curve("whole chain", Color.BLACK, 2.5f, false,
-                ResponseMeasurement.magnitudeDb(chain, frequencies, rate)));
-        if (effects) {
-            for (int e = 0; e < EFFECT_NAMES.length; e++) {
-                float[] p = neutralParams(settings.device);
-                float[] bands = new float[Settings.BAND_COUNT];
-                if (EFFECT_PARAMS[e] >= 0) {
-                    p[EFFECT_PARAMS[e]] = params[EFFECT_PARAMS[e]];
-                } else {
-                    bands = eq;
+
+        private String checkCommandLine() {
+            if (rate < 8000 || rate > 384000) return "--rate takes 8000 to 384000 Hz";
+            String[] parts = size.split("x", -1);
+            try {
+                width = Integer.parseInt(parts[0]);
+                height = parts.length == 2 ? Integer.parseInt(parts[1]) : 0;
+            } catch (NumberFormatException e) {
+                width = 0;
+            }
+            boolean inRange = width >= MIN_WIDTH && height >= MIN_HEIGHT && width <= MAX_SIZE && height <= MAX_SIZE;
+            if (parts.length != 2 || !inRange) {
+                return "--size takes WIDTHxHEIGHT from " + MIN_WIDTH + "x" + MIN_HEIGHT + " to " + MAX_SIZE + "x"
+                        + MAX_SIZE;
+            }
+            if (csv != null && csv.equals(OutputFile.STANDARD_STREAM) && output.equals(OutputFile.STANDARD_STREAM)) {
+                return "only one of OUTPUT.png and --csv can be standard output";
+            }
+            if (csv != null && !csv.equals(OutputFile.STANDARD_STREAM)
+                    && Path.of(csv).toAbsolutePath().normalize().equals(Path.of(output).toAbsolutePath().normalize())) {
+                return "--csv and OUTPUT.png name the same file";
+            }
+            return null;
+        }
+
+        private void measureAndDraw() throws IOException, ChainOptions.StrictFailure {
+            Settings settings = chainOptions.settings;
+            float[] params = Settings.filled(Settings.PARAM_COUNT, Settings.DEFAULT_VALUE);
+            float[] eq = Settings.filled(Settings.BAND_COUNT, Settings.DEFAULT_VALUE);
+            chainOptions.readConfig(NAME, err, params, eq);
+            if (settings.overridesParams()) {
+                params = settings.paramsOrDefaults();
+                eq = settings.eqOrDefaults();
+            }
+            List<Path> inputs = settings.configPath == null ? List.of() : List.of(Path.of(settings.configPath));
+            // Both outputs are checked before the measurement, so neither is written when the other cannot be.
+            try (OutputFile png = OutputFile.create(output, inputs);
+                    OutputFile table = csv == null ? null : OutputFile.create(csv, inputs)) {
+                CommandLines.checkExtension(NAME, output, ".png", err);
+                if (csv != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
+                drawAndWrite(params, eq, png, table);
+                png.commit();
+                if (table != null) table.commit();
+                boolean toStandardOutput = png.isStandardOutput() || (table != null && table.isStandardOutput());
+                PrintStream messages = toStandardOutput ? err : out;
+                if (!chainOptions.quiet) {
+                    messages.println("wrote " + png.describe() + " (" + width + "x" + height + ")");
+                    if (table != null) messages.println("wrote " + table.describe());
                 }
-                // Treble and clarity share one filter: the second is dashed so both show.
-                curves.add(new ResponsePlot.Curve(EFFECT_NAMES[e], EFFECT_COLORS[e], 1.5f, e == 2,
-                        ResponseMeasurement.magnitudeDb(measure(settings.device, p, bands), frequencies, rate)));
             }
         }
 
-        String title = "Corvassa frequency response, " + rate + " Hz";
-        String subtitle = describe(params, eq) + "   (small signal, " + settings.describe() + ")";
-        new ResponsePlot(width, height, nyquist).write(output, title, subtitle, frequencies, curves);
-        out.println("wrote " + output + " (" + width + "x" + height + ")");
-        if (csv != null) {
-            writeCsv(frequencies, curves);
-            out.println("wrote " + csv);
-        }
-    }
+        private void drawAndWrite(float[] params, float[] eq, OutputFile png, OutputFile table) throws IOException {
+            Settings settings = chainOptions.settings;
+            double nyquist = rate / 2.0;
+            double[] frequencies = ResponseMeasurement.logFrequencies(20, nyquist, POINTS);
 
-    /** The impulse response of a fresh processor holding these values. */
-    private float[] measure(String device, float[] params, float[] eq) {
-        Chain.open(device, params, eq);
-        return ResponseMeasurement.impulseResponse(rate);
+            float[] chain = measure(settings.device, params, eq);
+            if (effects && settings.configPath != null && !settings.overridesParams()) {
+                // The per-effect curves use this tool's reading of the file: it
+                // must give the chain exactly what the library's own reading gives.
+                Chain.open(settings);
+                if (!Arrays.equals(chain, ResponseMeasurement.impulseResponse(rate))) {
+                    throw new IOException("cannot draw --effects: " + settings.configPath
+                            + " reads differently here than in the library");
+                }
+            }
+            List<ResponsePlot.Curve> curves = new ArrayList<>();
+            curves.add(new ResponsePlot.Curve("whole chain", Color.BLACK, 2.5f, false,
+                    ResponseMeasurement.magnitudeDb(chain, frequencies, rate)));
+            if (effects) {
+                for (int e = 0; e < EFFECT_NAMES.length; e++) {
+                    float[] p = neutralParams(settings.device);
+                    float[] bands = new float[Settings.BAND_COUNT];
+                    if (EFFECT_PARAMS[e] >= 0) {
+                        p[EFFECT_PARAMS[e]] = params[EFFECT_PARAMS[e]];
+                    } else {
+                        bands = eq;
+                    }
+                    // Treble and clarity share one filter: the second is dashed so both show.
+                    curves.add(new ResponsePlot.Curve(EFFECT_NAMES[e], EFFECT_COLORS[e], 1.5f, e == 2,
+                            ResponseMeasurement.magnitudeDb(measure(settings.device, p, bands), frequencies, rate)));
+                }
+            }
+
+            String title = "Corvassa frequency response, " + rate + " Hz";
+            String subtitle = describe(params, eq) + "   (small signal, " + settings.describe() + ")";
+            try {
+                new ResponsePlot(width, height, nyquist).write(png.stream(), title, subtitle, frequencies, curves);
+            } catch (IOException e) {
+                throw OutputFile.failure(png.name(), PlainReason.of(e));
+            }
+            if (table != null) {
+                try {
+                    writeCsv(table.stream(), frequencies, curves);
+                } catch (IOException e) {
+                    throw OutputFile.failure(table.name(), PlainReason.of(e));
+                }
+            }
+        }
+
+        /** The impulse response of a fresh processor holding these values. */
+        private float[] measure(String device, float[] params, float[] eq) {
+            Chain.open(device, params, eq);
+            return ResponseMeasurement.impulseResponse(rate);
+        }
     }
 
     /** Parameter values with which an effect leaves a small centred signal unchanged. */
@@ -196,16 +256,18 @@ public final class ResponseTool {
                 + ", eq " + Settings.join(eq);
     }
 
-    private void writeCsv(double[] frequencies, List<ResponsePlot.Curve> curves) throws IOException {
-        try (PrintWriter w = new PrintWriter(Files.newBufferedWriter(csv))) {
-            StringBuilder header = new StringBuilder("frequency_hz");
-            for (ResponsePlot.Curve c : curves) header.append(',').append(c.name.replace(' ', '_')).append("_db");
-            w.println(header);
-            for (int i = 0; i < frequencies.length; i++) {
-                StringBuilder row = new StringBuilder(String.format(Locale.ROOT, "%.2f", frequencies[i]));
-                for (ResponsePlot.Curve c : curves) row.append(String.format(Locale.ROOT, ",%.4f", c.db[i]));
-                w.println(row);
-            }
+    private static void writeCsv(OutputStream stream, double[] frequencies, List<ResponsePlot.Curve> curves)
+            throws IOException {
+        PrintWriter w = new PrintWriter(new OutputStreamWriter(stream, StandardCharsets.US_ASCII));
+        StringBuilder header = new StringBuilder("frequency_hz");
+        for (ResponsePlot.Curve c : curves) header.append(',').append(c.name.replace(' ', '_')).append("_db");
+        w.println(header);
+        for (int i = 0; i < frequencies.length; i++) {
+            StringBuilder row = new StringBuilder(String.format(Locale.ROOT, "%.2f", frequencies[i]));
+            for (ResponsePlot.Curve c : curves) row.append(String.format(Locale.ROOT, ",%.4f", c.db[i]));
+            w.println(row);
         }
+        w.flush();
+        if (w.checkError()) throw new IOException("the CSV could not be written");
     }
 }

@@ -78,6 +78,12 @@ final class SampleCodec {
         }
     }
 
+    /** True when a sample, rounded to the nearest 16-bit step, lies outside the 16-bit range (and for NaN). */
+    static boolean clipsAt16Bits(float sample) {
+        double scaled = Math.rint(sample * 32768.0);
+        return !(scaled >= -32768.0 && scaled <= 32767.0);
+    }
+
     /**
      * Little-endian 16-bit bytes of count samples, rounded to the nearest
      * step; samples beyond the 16-bit range (and NaN, written as 0) are
@@ -88,7 +94,7 @@ final class SampleCodec {
         for (int k = 0; k < count; k++) {
             double scaled = Math.rint(samples[k] * 32768.0);
             int value;
-            if (scaled >= -32768.0 && scaled <= 32767.0) {
+            if (!clipsAt16Bits(samples[k])) {
                 value = (int) scaled;
             } else {
                 clipped++;

@@ -1,82 +1,251 @@
 package com.example.tools;
 
+import java.io.BufferedInputStream;
+import java.io.EOFException;
+import java.io.FileInputStream;
 import java.io.IOException;
+import java.io.InputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import javax.sound.sampled.AudioFormat;
-import javax.sound.sampled.AudioInputStream;
-import javax.sound.sampled.AudioSystem;
-import javax.sound.sampled.UnsupportedAudioFileException;
 
-/** A WAV file read through javax.sound.sampled. */
+/**
+ * A WAV file or stream: PCM of 8, 16, 24 or 32 bits or 32-bit float, plain or
+ * WAVE_FORMAT_EXTENSIBLE. The header is read here rather than through
+ * javax.sound.sampled so that a file shorter than its header says, and a
+ * stream whose header gives no length (0xFFFFFFFF, as pipes carry), are told
+ * apart from complete files.
+ */
 final class WavSource implements SampleSource {
-    private final AudioInputStream stream;
-    private final AudioFormat format;
-    private final SampleCodec codec;
-    private byte[] bytes = new byte[0];
+    private static final long UNKNOWN_SIZE = 0xFFFFFFFFL;
+    private static final int PCM_TAG = 1;
+    private static final int FLOAT_TAG = 3;
+    private static final int EXTENSIBLE_TAG = 0xFFFE;
 
-    private WavSource(AudioInputStream stream, SampleCodec codec) {
-        this.stream = stream;
-        this.format = stream.getFormat();
-        this.codec = codec;
+    private final InputStream in;
+    private final SampleCodec codec;
+    private final int channels;
+    private final int rate;
+    private final int bits;
+    private final boolean isFloat;
+    private final int frameBytes;
+    private final long declaredFrames;   // -1: the header gives no length
+    private final long availableFrames;  // -1: not known before reading (a stream)
+    private byte[] bytes = new byte[0];
+    private long framesRead;
+    private boolean endedEarly;
+
+    private WavSource(InputStream in, Header h, long availableFrames) {
+        this.in = in;
+        this.codec = h.codec;
+        this.channels = h.channels;
+        this.rate = h.rate;
+        this.bits = h.bits;
+        this.isFloat = h.tag == FLOAT_TAG;
+        this.frameBytes = h.blockAlign;
+        this.declaredFrames = h.dataBytes == UNKNOWN_SIZE ? -1 : h.dataBytes / h.blockAlign;
+        this.availableFrames = availableFrames;
     }
 
-    /** Opens a file; an IOException names why it cannot be read. */
+    /** Opens a file; an IOException says in plain words why it cannot be read. */
     static WavSource open(Path file) throws IOException {
-        AudioInputStream stream;
+        // A FIFO or a device has no size: it is read like a stream.
+        long size = Files.isRegularFile(file) ? Files.size(file) : -1;
+        // FileInputStream, not Files.newInputStream: its available() works on a pipe too.
+        InputStream in = new BufferedInputStream(new FileInputStream(file.toFile()), 1 << 16);
         try {
-            stream = AudioSystem.getAudioInputStream(file.toFile());
-        } catch (UnsupportedAudioFileException e) {
-            throw new IOException("not a WAV file this tool can read");
+            Header h = Header.read(in);
+            return new WavSource(in, h, size < 0 ? -1 : Math.max(0, size - h.length) / h.blockAlign);
+        } catch (IOException e) {
+            in.close();
+            throw e;
         }
-        AudioFormat format = stream.getFormat();
-        SampleCodec codec = SampleCodec.forFormat(format);
-        if (codec == null || format.getChannels() < 1 || stream.getFrameLength() < 0) {  // length unknown
-            stream.close();
-            throw new IOException("unsupported sample format " + format);
-        }
-        return new WavSource(stream, codec);
+    }
+
+    /** Reads a WAV stream (standard input); its length is what the header says, or unknown. */
+    static WavSource open(InputStream stream) throws IOException {
+        InputStream in = new BufferedInputStream(stream, 1 << 16);
+        return new WavSource(in, Header.read(in), -1);
     }
 
     @Override
     public int channels() {
-        return format.getChannels();
+        return channels;
     }
 
     @Override
     public int sampleRate() {
-        return Math.round(format.getSampleRate());
+        return rate;
     }
 
+    /** The frames there are to read, or -1 when a stream gives no length. */
     @Override
     public long frames() {
-        return stream.getFrameLength();
+        if (availableFrames < 0) return declaredFrames;
+        return declaredFrames < 0 ? availableFrames : Math.min(declaredFrames, availableFrames);
+    }
+
+    /** The frames the header declares, or -1 when it gives no length. */
+    long declaredFrames() {
+        return declaredFrames;
+    }
+
+    /** True when the data ends (or is known to end) before the length its header declares. */
+    boolean endsEarly() {
+        return endedEarly || (declaredFrames >= 0 && availableFrames >= 0 && availableFrames < declaredFrames);
+    }
+
+    long framesRead() {
+        return framesRead;
     }
 
     @Override
     public String describe() {
-        String kind = format.getEncoding().equals(AudioFormat.Encoding.PCM_FLOAT) ? "float" : "PCM";
-        return String.format("%d ch, %d Hz, %s %d-bit, %.2f s", channels(), sampleRate(), kind,
-                format.getSampleSizeInBits(), frames() / (double) sampleRate());
+        String kind = isFloat ? "float" : "PCM";
+        long frames = frames();
+        String length = frames < 0 ? "length not in the header" : seconds(frames) + " s";
+        if (endsEarly()) {
+            long present = availableFrames >= 0 ? frames : framesRead;
+            length = seconds(present) + " s of " + seconds(declaredFrames) + " s";
+        }
+        return String.format("%d ch, %d Hz, %s %d-bit, %s", channels, rate, kind, bits, length);
+    }
+
+    String seconds(long frames) {
+        return String.format("%.2f", frames / (double) rate);
     }
 
     @Override
     public int read(float[] samples) throws IOException {
-        int frameBytes = format.getFrameSize();
-        int wanted = samples.length / channels() * frameBytes;
+        long wantedFrames = samples.length / channels;
+        if (declaredFrames >= 0) wantedFrames = Math.min(wantedFrames, declaredFrames - framesRead);
+        int wanted = (int) wantedFrames * frameBytes;
         if (bytes.length < wanted) bytes = new byte[wanted];
         int filled = 0;
         while (filled < wanted) {
-            int n = stream.read(bytes, filled, wanted - filled);
-            if (n < 0) break;
+            int n = in.read(bytes, filled, wanted - filled);
+            if (n < 0) {
+                if (declaredFrames >= 0) endedEarly = true;
+                break;
+            }
             filled += n;
         }
         int frames = filled / frameBytes;
-        codec.decode(bytes, samples, frames * channels());
+        codec.decode(bytes, samples, frames * channels);
+        framesRead += frames;
         return frames;
     }
 
     @Override
     public void close() throws IOException {
-        stream.close();
+        in.close();
+    }
+
+    /** The chunks before the samples: format and data size. */
+    private static final class Header {
+        int tag;
+        int channels;
+        int rate;
+        int blockAlign;
+        int bits;
+        long dataBytes;
+        long length;  // bytes up to the first sample
+        SampleCodec codec;
+
+        static Header read(InputStream in) throws IOException {
+            Header h = new Header();
+            try {
+                h.parse(in);
+            } catch (EOFException e) {
+                throw new IOException("the file ends inside its WAV header");
+            }
+            return h;
+        }
+
+        private void parse(InputStream in) throws IOException {
+            String riff = tag(in);
+            if (!riff.equals("RIFF")) {
+                throw new IOException(riff.equals("RF64") || riff.equals("RIFX")
+                        ? "a " + riff + " file, which this tool does not read" : "not a WAV file");
+            }
+            u32(in);
+            if (!tag(in).equals("WAVE")) throw new IOException("not a WAV file (RIFF, but not WAVE)");
+            length = 12;
+            boolean haveFormat = false;
+            while (true) {
+                String id = tag(in);
+                long size = u32(in);
+                length += 8;
+                if (id.equals("data")) {
+                    if (!haveFormat) throw new IOException("no fmt chunk before the samples");
+                    dataBytes = size;
+                    return;
+                }
+                if (id.equals("fmt ")) {
+                    readFormat(in, size);
+                    haveFormat = true;
+                } else {
+                    skip(in, size);
+                }
+                if ((size & 1) != 0) skip(in, 1);  // chunks are padded to an even size
+                length += size + (size & 1);
+            }
+        }
+
+        private void readFormat(InputStream in, long size) throws IOException {
+            if (size < 16 || size > 1024) throw new IOException("a broken fmt chunk");
+            byte[] f = in.readNBytes((int) size);
+            if (f.length < size) throw new EOFException();
+            tag = u16(f, 0);
+            channels = u16(f, 2);
+            rate = (int) Math.min(Integer.MAX_VALUE, u32(f, 4));
+            blockAlign = u16(f, 12);
+            bits = u16(f, 14);
+            if (tag == EXTENSIBLE_TAG && size >= 40) tag = u16(f, 24);  // the sub-format GUID starts with the tag
+            if (channels < 1) throw new IOException("no channels in the fmt chunk");
+            if (rate < 1) throw new IOException("a sample rate of 0 Hz");
+            AudioFormat.Encoding encoding = tag == FLOAT_TAG ? AudioFormat.Encoding.PCM_FLOAT
+                    : bits == 8 ? AudioFormat.Encoding.PCM_UNSIGNED : AudioFormat.Encoding.PCM_SIGNED;
+            codec = tag == PCM_TAG || tag == FLOAT_TAG
+                    ? SampleCodec.forFormat(new AudioFormat(encoding, rate, bits, channels, blockAlign, rate, false))
+                    : null;
+            if (codec == null) {
+                String kind = tag == FLOAT_TAG ? "float" : tag == PCM_TAG ? "PCM" : "format " + tag;
+                throw new IOException(kind + " samples of " + bits + " bits, which this tool does not read"
+                        + " (it reads 8-, 16-, 24- and 32-bit PCM and 32-bit float)");
+            }
+            if (blockAlign != channels * codec.bytesPerSample()) throw new IOException("a broken fmt chunk");
+        }
+
+        private static String tag(InputStream in) throws IOException {
+            byte[] b = in.readNBytes(4);
+            if (b.length < 4) throw new EOFException();
+            return new String(b, StandardCharsets.ISO_8859_1);
+        }
+
+        private static long u32(InputStream in) throws IOException {
+            byte[] b = in.readNBytes(4);
+            if (b.length < 4) throw new EOFException();
+            return u32(b, 0);
+        }
+
+        private static long u32(byte[] b, int at) {
+            return (b[at] & 0xffL) | (b[at + 1] & 0xffL) << 8 | (b[at + 2] & 0xffL) << 16 | (b[at + 3] & 0xffL) << 24;
+        }
+
+        private static int u16(byte[] b, int at) {
+            return (b[at] & 0xff) | (b[at + 1] & 0xff) << 8;
+        }
+
+        /** Skips by reading: a pipe cannot seek. */
+        private static void skip(InputStream in, long n) throws IOException {
+            byte[] scratch = new byte[8192];
+            for (long left = n; left > 0;) {
+                int read = in.read(scratch, 0, (int) Math.min(left, scratch.length));
+                if (read < 0) throw new EOFException();
+                left -= read;
+            }
+        }
     }
 }

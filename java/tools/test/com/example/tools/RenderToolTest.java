@@ -146,4 +146,25 @@ class RenderToolTest {
             }
         }
     }
+
+    /** The summary's counts of the demo render against a count of the written file's samples. */
+    @Test
+    void overFullScaleCountsMatchTheWrittenFile() throws Exception {
+        Path out = dir.resolve("demo.wav");
+        String summary = runInProcess("--demo", out.toString());
+        long above = 0;
+        long clipped16 = 0;
+        for (float x : WavFiles.read(out)) {
+            if (x > 1 || x < -1) above++;
+            double step = Math.rint(x * 32768.0);
+            if (Float.isNaN(x) || step > 32767 || step < -32768) clipped16++;
+        }
+        Matcher m = Pattern.compile("above: +(\\d+) samples above full scale \\(([0-9.]+) %\\); 16-bit would clip (\\d+)")
+                .matcher(summary);
+        assertTrue(m.find(), summary);
+        assertTrue(above > 0, "the default chain exceeds full scale");
+        assertEquals(above, Long.parseLong(m.group(1)));
+        assertEquals(String.format(java.util.Locale.ROOT, "%.1f", 100.0 * above / (2 * 480000)), m.group(2));
+        assertEquals(clipped16, Long.parseLong(m.group(3)));
+    }
 }

@@ -1,13 +1,19 @@
 package com.example.tools;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.awt.Color;
+import java.awt.Rectangle;
 import java.awt.image.BufferedImage;
+import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import javax.imageio.ImageIO;
@@ -88,5 +94,48 @@ class ResponseToolTest {
             double[] v = Arrays.stream(row.split(",")).mapToDouble(Double::parseDouble).toArray();
             assertEquals(v[1], v[2] + v[3] + v[4] + v[5] + v[6], 0.05, row);
         }
+    }
+
+    /**
+     * Curves that are never drawn (NaN) leave their colours to the legend
+     * alone: none of them may show inside the plot area, at any size. The
+     * title and subtitle stay inside the image at the smallest size too.
+     */
+    @ParameterizedTest
+    @CsvSource({"400, 300, 384000", "401, 600, 48000", "1200, 700, 48000", "3000, 400, 8000"})
+    void legendAndTitlesStayOutsideThePlotArea(int width, int height, int rate) throws Exception {
+        double[] frequencies = ResponseMeasurement.logFrequencies(20, rate / 2.0, 50);
+        double[] hidden = new double[frequencies.length];
+        Arrays.fill(hidden, Double.NaN);
+        Color[] colors = {Color.RED, Color.GREEN, Color.BLUE, Color.MAGENTA, Color.ORANGE, Color.CYAN};
+        List<ResponsePlot.Curve> curves = new ArrayList<>();
+        String[] names = {"whole chain", "bass boost", "treble boost", "clarity", "volume", "equalizer"};
+        for (int i = 0; i < colors.length; i++) {
+            curves.add(new ResponsePlot.Curve(names[i], colors[i], 2, i % 2 == 1, hidden));
+        }
+        ResponsePlot plot = new ResponsePlot(width, height, rate / 2.0);
+        ByteArrayOutputStream png = new ByteArrayOutputStream();
+        String subtitle = "bass 0.123456, treble 0.123456, width 0.123456, clarity 0.123456, volume 0.123456,"
+                + " range 0.123456, eq 0.123456,0.123456,0.123456,0.123456,0.123456,0.123456,0.123456,"
+                + "0.123456,0.123456,0.123456   (small signal, a-rather-long-config-name.conf, device \"MiPad 6\")";
+        plot.write(png, "Corvassa frequency response, " + rate + " Hz", subtitle, frequencies, curves);
+        BufferedImage image = ImageIO.read(new ByteArrayInputStream(png.toByteArray()));
+        Rectangle area = plot.plotArea();
+        assertTrue(area.height >= height / 3, "plot area " + area);
+        int[] legendPixels = new int[colors.length];
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                int rgb = image.getRGB(x, y) & 0xffffff;
+                for (int i = 0; i < colors.length; i++) {
+                    if (rgb != (colors[i].getRGB() & 0xffffff)) continue;
+                    assertFalse(area.contains(x, y), "colour of curve " + i + " at " + x + "," + y + " in " + area);
+                    legendPixels[i]++;
+                }
+                if (y < area.y && x >= width - 6) {
+                    assertEquals(0xffffff, rgb, "text reaches the right edge at " + x + "," + y);
+                }
+            }
+        }
+        for (int i = 0; i < colors.length; i++) assertTrue(legendPixels[i] > 10, "legend entry " + i);
     }
 }

@@ -1,0 +1,68 @@
+package com.example.tools;
+
+import java.io.PrintStream;
+import java.io.PrintWriter;
+import java.util.LinkedHashMap;
+import java.util.Locale;
+import java.util.Map;
+import picocli.CommandLine;
+
+/** Runs a tool's picocli command with the project's conventions for messages and exit statuses. */
+final class CommandLines {
+    static final int DONE = 0;
+    static final int FAILED = 1;
+    static final int USAGE = 2;
+    static final int STRICT = 3;
+
+    private static final Map<String, String> EXIT_STATUS = new LinkedHashMap<>();
+
+    static {
+        EXIT_STATUS.put("0", "the output was written");
+        EXIT_STATUS.put("1", "a file could not be read or written; nothing was written and an existing output"
+                + " is left as it was");
+        EXIT_STATUS.put("2", "the command line is not understood");
+        EXIT_STATUS.put("3", "--strict, and the config file has a line the library skips");
+        EXIT_STATUS.put("130", "stopped by Ctrl-C; an existing output is left as it was and no temporary file"
+                + " stays");
+    }
+
+    private CommandLines() {}
+
+    /** Parses args into command and runs it; every failure is one line on err. */
+    static int run(Object command, String name, String[] args, PrintStream out, PrintStream err) {
+        CommandLine line = new CommandLine(command);
+        line.getCommandSpec().usageMessage().exitCodeListHeading("%nExit status:%n").exitCodeList(EXIT_STATUS);
+        line.setOut(new PrintWriter(out, true));
+        line.setErr(new PrintWriter(err, true));
+        line.setParameterExceptionHandler((e, arguments) -> {
+            err.println(name + ": " + lowerFirst(e.getMessage()) + " (--help for usage)");
+            return USAGE;
+        });
+        line.setExecutionExceptionHandler((e, commandLine, parsed) -> {
+            // No stack trace for the user: the one line says what went wrong.
+            String message = e.getMessage() == null ? e.getClass().getSimpleName() : e.getMessage();
+            err.println(name + ": " + message);
+            return FAILED;
+        });
+        try {
+            return line.execute(args);
+        } catch (OutOfMemoryError e) {
+            err.println(name + ": out of memory (a larger heap: JAVA_TOOL_OPTIONS=-Xmx4g)");
+            return FAILED;
+        }
+    }
+
+    private static String lowerFirst(String text) {
+        if (text == null || text.isEmpty()) return "the command line is not understood";
+        return text.substring(0, 1).toLowerCase(Locale.ROOT) + text.substring(1);
+    }
+
+    /** A warning when a file name does not end in the extension its contents get. */
+    static void checkExtension(String tool, String name, String extension, PrintStream err) {
+        if (name.equals(OutputFile.STANDARD_STREAM)) return;
+        if (!name.toLowerCase(Locale.ROOT).endsWith(extension)) {
+            err.println(tool + ": warning: " + name + " does not end in " + extension + "; it is written as "
+                    + extension.substring(1).toUpperCase(Locale.ROOT) + " all the same");
+        }
+    }
+}

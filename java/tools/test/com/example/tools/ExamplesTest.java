@@ -1,0 +1,56 @@
+package com.example.tools;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Arrays;
+import java.util.List;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+/** The presets in examples/ do what their names promise. */
+class ExamplesTest {
+    private static final Path EXAMPLES = Path.of(System.getProperty("corvassa.examples"));
+
+    @TempDir Path dir;
+
+    /**
+     * flat.conf: every effect's curve and the whole chain's at 0 dB, but for
+     * the compressor's gain, which settles a thousandth of a dB short of unity.
+     */
+    @ParameterizedTest
+    @ValueSource(ints = {44100, 48000, 96000})
+    void flatIsFlat(int rate) throws Exception {
+        Path csv = dir.resolve("flat.csv");
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        int status = ResponseTool.run(new String[] {"--strict", "--config", EXAMPLES.resolve("flat.conf").toString(),
+            "--effects", "--rate", String.valueOf(rate), "--csv", csv.toString(), dir.resolve("flat.png").toString()},
+                new PrintStream(new ByteArrayOutputStream()), new PrintStream(err, true));
+        assertEquals(0, status, err.toString(StandardCharsets.UTF_8));
+        List<String> rows = Files.readAllLines(csv);
+        for (String row : rows.subList(1, rows.size())) {
+            double[] v = Arrays.stream(row.split(",")).mapToDouble(Double::parseDouble).toArray();
+            for (int i = 1; i < v.length; i++) assertEquals(0, v[i], 0.002, rows.get(0) + "\n" + row);
+        }
+    }
+
+    /** warm.conf keeps the demo piece below full scale: a 16-bit export of it clips nothing. */
+    @Test
+    void warmStaysBelowFullScaleOnTheDemo() throws Exception {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        int status = RenderTool.run(new String[] {"--strict", "--config", EXAMPLES.resolve("warm.conf").toString(),
+            "--demo", dir.resolve("warm.wav").toString()}, new PrintStream(out, true), new PrintStream(err, true), false);
+        String summary = out.toString(StandardCharsets.UTF_8);
+        assertEquals(0, status, err.toString(StandardCharsets.UTF_8));
+        assertTrue(summary.contains("above:   0 samples above full scale (0.0 %); 16-bit would clip 0"), summary);
+        for (float x : WavFiles.read(dir.resolve("warm.wav"))) assertTrue(Math.abs(x) < 1, "sample " + x);
+    }
+}
