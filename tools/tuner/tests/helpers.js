@@ -61,4 +61,14 @@ async function setField(page, key, text) {
   await page.press(`#n-${key}`, "Enter");
 }
 
-module.exports = { root, bin, tool, wavData, floatWav, openPage, settled, setField, fs, path };
+// The values an example preset's lines give their keys, as written there.
+function presetValues(name) {
+  const values = {};
+  for (const line of fs.readFileSync(path.join(root, "examples", name + ".conf"), "utf8").split("\n")) {
+    const [key, value] = line.trim().split(/\s+/);
+    if (value !== undefined && !key.startsWith("#")) values[key] = value;
+  }
+  return values;
+}
+
+module.exports = { root, bin, tool, wavData, floatWav, openPage, settled, setField, presetValues, fs, path };

@@ -6,7 +6,7 @@ const h = require("./helpers");
 test("screenshot of the page with examples/warm.conf and the per-effect curves", async ({ page }, info) => {
   await h.openPage(page);
   await page.selectOption("#preset", "warm");
-  await expect(page.locator("#n-eq1")).toHaveValue("0.7");
+  await expect(page.locator("#n-eq1")).toHaveValue(h.presetValues("warm").eq1);
   await page.check("#effects");
   await h.settled(page);
   await expect.poll(() => page.evaluate(() => window.tuner.chart().series.length)).toBe(7);

@@ -61,9 +61,10 @@ test("moving a band's control moves the curve at its centre as the response tool
 test("a warm.conf imported and exported renders the demo bit for bit as the page's download", async ({ page }, info) => {
   await h.openPage(page);
   await page.setInputFiles("#import", h.path.join(h.root, "examples/warm.conf"));
-  await expect(page.locator("#n-eq1")).toHaveValue("0.7");
+  const warm = h.presetValues("warm");
+  await expect(page.locator("#n-eq1")).toHaveValue(warm.eq1);
   await h.settled(page);
-  await expect(page.locator("#n-volume_boost")).toHaveValue("0.6");
+  await expect(page.locator("#n-volume_boost")).toHaveValue(warm.volume_boost);
 
   const dir = info.outputPath();
   h.fs.mkdirSync(dir, { recursive: true });
