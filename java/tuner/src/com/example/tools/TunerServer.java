@@ -230,8 +230,8 @@ public final class TunerServer {
         String format = query(exchange).getOrDefault("format", "float");
         Workbench.Audio audio = r.processed;
         byte[] wav;
-        if (format.equals("float")) wav = WavBytes.float32(audio.samples, audio.channels, audio.rate);
-        else if (format.equals("pcm16")) wav = WavBytes.pcm16(audio.samples, audio.channels, audio.rate);
+        if (format.equals("float")) wav = WavBytes.of(audio.samples, audio.channels, audio.rate, WavWriter.Format.FLOAT32);
+        else if (format.equals("pcm16")) wav = WavBytes.of(audio.samples, audio.channels, audio.rate, WavWriter.Format.PCM16);
         else throw new HttpError(400, "format= takes float or pcm16");
         exchange.getResponseHeaders().set("Content-Disposition",
                 "attachment; filename=\"corvassa-processed-" + format + ".wav\"");

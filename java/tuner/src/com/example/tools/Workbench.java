@@ -77,11 +77,8 @@ final class Workbench {
             meter.add(processed.samples, processed.samples.length);
             peakDb = meter.peakDb();
             rmsDb = meter.rmsDb();
-            long over = 0;
-            for (float x : processed.samples) if (!(Math.abs(x) <= 1.0f)) over++;  // NaN counts too
-            overFullScale = over;
-            byte[] scratch = new byte[2 * processed.samples.length];
-            clippedPcm16 = SampleCodec.encodePcm16(processed.samples, processed.samples.length, scratch);
+            overFullScale = meter.aboveFullScale();
+            clippedPcm16 = meter.clippedAt16Bits();
         }
 
         /**
