@@ -25,9 +25,9 @@ public final class Corvassa {
      * Does nothing when a processor already exists (neither argument is read).
      *
      * @param configPath path of the configuration file (one "key value" per
-     *     line); a file that cannot be opened, a directory or {@code null} is
-     *     logged under the tag "Corvassa" and the effects keep their
-     *     construction values
+     *     line); a file that cannot be read (as for {@link #loadConfig}) or
+     *     {@code null} is logged under the tag "Corvassa" and the effects keep
+     *     their construction values
      * @param deviceModel device text; when it contains "Pad" (case-sensitive)
      *     every effect applies its tablet factor. {@code null} counts as ""
      */
