@@ -120,7 +120,7 @@ void BM_Effect(benchmark::State& state) {
     input.samples = make_signal(signal, frames, channels, rate);
     run_upstream(input);
     AudioBuffer block = input;
-    AudioEffect* effect = processor.effects[position];
+    AudioEffect* effect = processor.effects[position].get();
     // Each round restores the input (a copy costs a fraction of a ns per
     // frame, far less than pausing the timer would).
     for (auto _ : state) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio_buffer.h"
 #include "audio_effect.h"
 #include "audio_params.h"
+#include "pipelined_chain.h"
 
 namespace corvassa {
 
@@ -30,7 +32,8 @@ public:
     // opened.
     bool load_config(const std::string& path);
 
-    // Runs every effect of the chain, in order, on one block.
+    // Runs every effect of the chain, in order, on one block: blocks of one
+    // or two channels in one pipelined pass, any other block effect by effect.
     void process(AudioBuffer& buffer);
 
     // The processor's reusable block, holding n samples (their values are
@@ -43,12 +46,17 @@ public:
     void process_samples(const float* in, float* out, size_t n, int32_t channels,
                          int32_t sample_rate);
 
-    std::vector<AudioEffect*> effects;  // owning, in processing order
-    Equalizer* equalizer = nullptr;     // the last entry of effects
+    std::vector<std::unique_ptr<AudioEffect>> effects;  // in processing order
+    Equalizer* equalizer = nullptr;  // the last entry of effects
     std::string device_model;
 
 private:
     void fan_out(const AudioParams& params);
+    // Appends an effect to the chain and returns it by type.
+    template <typename Effect>
+    Effect* append(std::unique_ptr<Effect> effect);
+
+    ChainEffects typed_{};  // the same effects by type, for the pipelined pass
 
     AudioBuffer block_;
 };
