@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "../core/audio_params.h"
+#include "lanes.h"
 
 namespace corvassa {
 
@@ -59,14 +61,24 @@ float DynamicRangeCompressor::quiet_peak_bound() const {
 // the ones that need it are computed.
 void DynamicRangeCompressor::chunk_targets(BlockState& b, FrameChunk& c, int64_t count) const {
     c.peaks[0] = b.prev_peak;
-    // Branch-free, so it runs in vector lanes.
-    for (int64_t f = 0; f < count; ++f) {
-        const float peak = c.peaks[f + 1];
-        const int32_t repeat = peak == c.peaks[f];
-        const int32_t quiet = peak <= b.quiet_bound;
-        c.repeats[f] = repeat;
-        c.needed[f] = (repeat | quiet) ^ 1;
-        c.targets[f] = 1.0f;
+    // Four frames at a time in vector lanes, past the end up to a multiple
+    // of four, with padding peaks so that every lane reads a defined value.
+    const int64_t padded = (count + 3) & ~int64_t{3};
+    for (int64_t f = count; f < padded; ++f) c.peaks[f + 1] = 0.0f;
+    const Float4 quiet_bound = Float4{} + b.quiet_bound;
+    const Int4 one = Int4{} + 1;
+    for (int64_t f = 0; f < padded; f += 4) {
+        Float4 peak, before;
+        std::memcpy(&peak, c.peaks + f + 1, sizeof peak);
+        std::memcpy(&before, c.peaks + f, sizeof before);
+        const Int4 repeat = peak == before;  // all bits set where true
+        const Int4 quiet = peak <= quiet_bound;
+        const Int4 repeats = repeat & one;
+        const Int4 needed = ~(repeat | quiet) & one;
+        const Float4 targets = Float4{} + 1.0f;
+        std::memcpy(c.repeats + f, &repeats, sizeof repeats);
+        std::memcpy(c.needed + f, &needed, sizeof needed);
+        std::memcpy(c.targets + f, &targets, sizeof targets);
     }
     // Compaction: every frame writes its index at the end of the list, and
     // only a frame that needs a target moves the end on, so the list ends up

@@ -38,7 +38,8 @@ public:
         bool have_full_scale = false;
         float full_scale_target = 1.0f;
     };
-    // Peaks and targets of up to kChunkFrames consecutive frames.
+    // Peaks and targets of up to kChunkFrames consecutive frames (a multiple
+    // of four: the frames are classified four at a time).
     static constexpr int64_t kChunkFrames = 256;
     struct FrameChunk {
         float peaks[kChunkFrames + 1];  // peaks[0]: the frame before the chunk
