@@ -3,6 +3,7 @@
 // and negative values among them), both kinds of device, rates that pass
 // bands over, 1 to 3 channels and odd ones, random block splits, and samples
 // with NaN, infinities, subnormals, huge values and runs of silence.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -232,6 +233,54 @@ TEST(FastPathPropertyTest, WholeChainWithParameterChanges) {
             processor.process_samples(expected.data(), out.data(), n, channels, rate);
             chain.process(expected, channels, rate);
             ASSERT_TRUE(same_bits(out, expected)) << "seed " << seed << " block " << b;
+        }
+    }
+    current_params = AudioParams();
+}
+
+// The processor runs mono and stereo blocks of whole frames at a positive
+// rate in one pipelined pass (in chunks of 64 frames, the equalizer's
+// wavefront compiled for each count of bands taking part) and every other
+// block effect by effect. Streams that switch between the two: block lengths
+// around the chunk and wavefront edges, partial frames, other channel counts,
+// rates of 0 and below, no band or only some bands taking part, and samples
+// that drive the bass boost's state to NaN or infinity.
+TEST(FastPathPropertyTest, WholeChainOnEveryBlockShape) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Random r(seed * 2654435761u);
+        current_params = AudioParams();
+        const char* device = random_device(r);
+        AudioProcessor processor(device);
+        reference::Chain chain(current_params, device);
+        int channels = r.uniform(1, 2);
+        int rate = r.pick<int>({44100, 48000, 96000, 22050, 8000});
+        for (int b = 0; b < 60; ++b) {
+            if (b == 0 || r.uniform(0, 7) == 0) {
+                AudioParams p;
+                p.bass_boost = r.parameter();
+                p.treble_boost = r.parameter();
+                p.spatial_width = r.parameter();
+                p.clarity = r.parameter();
+                p.volume_boost = r.parameter();
+                p.dynamic_range = r.uniform(0, 3) ? r.real(-20.0f, 15.0f) : r.parameter();
+                p.eq_gains = r.uniform(0, 5) ? r.random_gains(10) : std::vector<float>(10, 0.0f);
+                processor.update_params(p);
+                chain.update_params(p);
+            }
+            if (r.uniform(0, 5) == 0) channels = r.uniform(0, 12) == 0 ? random_channels(r) : r.uniform(1, 2);
+            if (r.uniform(0, 9) == 0) rate = random_rate(r);
+            const int frames = r.pick<int>({1, 2, 8, 9, 10, 63, 64, 65, 127, 128, 129, 480,
+                                            r.uniform(1, 1100), r.uniform(1, 1100)});
+            size_t n = static_cast<size_t>(frames) * static_cast<size_t>(std::max(channels, 1));
+            if (r.uniform(0, 7) == 0) n += 1;  // a partial last frame
+            std::vector<float> expected = r.block(n, r.uniform(0, 4) == 0 ? r.uniform(1, 3) : 0);
+            if (r.uniform(0, 9) == 0) expected[r.uniform(0, static_cast<int>(n) - 1)] = kInf;
+            std::vector<float> out(n);
+            processor.process_samples(expected.data(), out.data(), n, channels, rate);
+            chain.process(expected, channels, rate);
+            ASSERT_TRUE(same_bits(out, expected))
+                << "seed " << seed << " block " << b << " channels " << channels << " rate " << rate
+                << " samples " << n;
         }
     }
     current_params = AudioParams();
