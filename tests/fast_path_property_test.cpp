@@ -69,6 +69,19 @@ public:
         return g;
     }
 
+    // A whole parameter record, the compressor's mostly in its useful range.
+    AudioParams params() {
+        AudioParams p;
+        p.bass_boost = parameter();
+        p.treble_boost = parameter();
+        p.spatial_width = parameter();
+        p.clarity = parameter();
+        p.volume_boost = parameter();
+        p.dynamic_range = uniform(0, 3) ? real(-20.0f, 15.0f) : parameter();
+        p.eq_gains = random_gains(10);
+        return p;
+    }
+
     std::mt19937& engine() { return rng_; }
 
 private:
@@ -216,14 +229,7 @@ TEST(FastPathPropertyTest, WholeChainWithParameterChanges) {
         const int rate = r.pick<int>({44100, 48000, 96000, 22050});
         for (int b = 0; b < 50; ++b) {
             if (b == 0 || r.uniform(0, 9) == 0) {
-                AudioParams p;
-                p.bass_boost = r.parameter();
-                p.treble_boost = r.parameter();
-                p.spatial_width = r.parameter();
-                p.clarity = r.parameter();
-                p.volume_boost = r.parameter();
-                p.dynamic_range = r.uniform(0, 3) ? r.real(-20.0f, 15.0f) : r.parameter();
-                p.eq_gains = r.random_gains(10);
+                const AudioParams p = r.params();
                 processor.update_params(p);
                 chain.update_params(p);
             }
@@ -256,14 +262,8 @@ TEST(FastPathPropertyTest, WholeChainOnEveryBlockShape) {
         int rate = r.pick<int>({44100, 48000, 96000, 22050, 8000});
         for (int b = 0; b < 60; ++b) {
             if (b == 0 || r.uniform(0, 7) == 0) {
-                AudioParams p;
-                p.bass_boost = r.parameter();
-                p.treble_boost = r.parameter();
-                p.spatial_width = r.parameter();
-                p.clarity = r.parameter();
-                p.volume_boost = r.parameter();
-                p.dynamic_range = r.uniform(0, 3) ? r.real(-20.0f, 15.0f) : r.parameter();
-                p.eq_gains = r.uniform(0, 5) ? r.random_gains(10) : std::vector<float>(10, 0.0f);
+                AudioParams p = r.params();
+                if (r.uniform(0, 5) == 0) p.eq_gains.assign(10, 0.0f);  // no band takes part
                 processor.update_params(p);
                 chain.update_params(p);
             }
