@@ -94,7 +94,8 @@ void BM_Plain(benchmark::State& state) {
     const std::vector<float> input = make_signal(c.signal, c.frames, c.channels, c.rate);
     // The baseline must give the library's bits, or its figure means nothing.
     std::vector<float> expected = input, block = input;
-    processor.process_samples(expected.data(), expected.data(), expected.size(), c.channels, c.rate);
+    processor.process_samples(expected.data(), expected.data(), expected.size(), c.channels,
+                              c.rate);
     chain.process(block, c.channels, c.rate);
     if (std::memcmp(block.data(), expected.data(), block.size() * sizeof(float)) != 0) {
         state.SkipWithError("the plain chain differs from the library");

@@ -34,7 +34,8 @@ AudioProcessor::AudioProcessor(const std::string& device_model) : device_model(d
     typed_.clarity = append(std::make_unique<ClarityEnhancer>(p.clarity, this->device_model));
     typed_.volume = append(std::make_unique<VolumeBoost>(p.volume_boost, this->device_model));
     typed_.compressor = append(std::make_unique<DynamicRangeCompressor>(this->device_model));
-    equalizer = append(std::make_unique<Equalizer>(p.eq_gains, band_frequencies(), this->device_model));
+    equalizer =
+        append(std::make_unique<Equalizer>(p.eq_gains, band_frequencies(), this->device_model));
     typed_.equalizer = equalizer;
 }
 

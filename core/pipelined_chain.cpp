@@ -11,12 +11,15 @@
 //                        the equalizer's wavefront.
 //
 // Between the two, the compressor works out the targets of a whole chunk
-// from its peaks (log10f and powf only where needed), which cannot sit in the
-// frame loop. Within one iteration the front's three recursions, the
-// envelope and the ten bands are independent of each other, so an in-order
-// core can interleave them as well as an out-of-order one. Every effect sees
-// exactly the samples it sees in the chain, in the same order, through its
-// own inlined per-sample step.
+// from its peaks (log10f and powf only where needed): a call inside the frame
+// loop would push its states out of the registers. Within one iteration the
+// front (a frame of chunk c + 1) and the back (a frame of chunk c) share no
+// data, and the back's ten bands sit side by side in vector lanes, so the
+// compiler can interleave their instructions and even an in-order core issues
+// them back to back. The front's own three recursions follow each other
+// within a frame; their overlap across frames is left to out-of-order
+// hardware. Every effect sees exactly the samples it sees in the chain, in
+// the same order, through its own inlined step.
 
 #include <algorithm>
 #include <cmath>

@@ -60,7 +60,8 @@ struct Wavefront {
     Int4 band[kVectors];  // each lane's band, for the masks of the ramps
 
     // Coefficients of bands 0 .. N-1, states in slot order.
-    CORVASSA_FORCE_INLINE void load(const BandCoefficients* coefs, const float* z1_slots, const float* z2_slots) {
+    CORVASSA_FORCE_INLINE void load(const BandCoefficients* coefs, const float* z1_slots,
+                                    const float* z2_slots) {
         // Staged through plain arrays: building the vectors lane by lane
         // would go through memory anyway.
         float b0_lanes[kVectors][4] = {}, k_lanes[kVectors][4] = {};
@@ -178,7 +179,8 @@ private:
 // step t reads frame t and writes frame t - (N - 1). Steps N-1 .. frames-1
 // have every band busy; the ones before and after are the ramps.
 template <int N, int C>
-CORVASSA_FORCE_INLINE void run_wavefront(Wavefront<N, C>& w, float* s, int64_t frames, int64_t stride) {
+CORVASSA_FORCE_INLINE void run_wavefront(Wavefront<N, C>& w, float* s, int64_t frames,
+                                         int64_t stride) {
     using Wave = Wavefront<N, C>;
     const int64_t steps = frames + N - 1;
     int64_t t = 0;

@@ -267,7 +267,8 @@ TEST(FastPathPropertyTest, WholeChainOnEveryBlockShape) {
                 processor.update_params(p);
                 chain.update_params(p);
             }
-            if (r.uniform(0, 5) == 0) channels = r.uniform(0, 12) == 0 ? random_channels(r) : r.uniform(1, 2);
+            if (r.uniform(0, 5) == 0)
+                channels = r.uniform(0, 12) == 0 ? random_channels(r) : r.uniform(1, 2);
             if (r.uniform(0, 9) == 0) rate = random_rate(r);
             const int frames = r.pick<int>({1, 2, 8, 9, 10, 63, 64, 65, 127, 128, 129, 480,
                                             r.uniform(1, 1100), r.uniform(1, 1100)});
