@@ -3,23 +3,28 @@
 // The chain one effect after the other is latency-bound: each effect runs its
 // own serial recursion over the whole block, so a frame costs the sum of the
 // recursions' latencies. Here the block goes through in chunks of frames, and
-// one loop runs two stages side by side on different chunks:
+// each chunk through two loops:
 //
-//   front (chunk c + 1): bass boost, treble boost, widener, clarity, volume
-//                        boost, and the frame's peak for the compressor;
-//   back  (chunk c):     the compressor's envelope and gain, then one step of
-//                        the equalizer's wavefront.
+//   front: bass boost, treble boost, widener, clarity, volume boost, and the
+//          frame's peak for the compressor;
+//   back:  the compressor's envelope and gain, then one step of the
+//          equalizer's wavefront.
 //
-// Between the two, the compressor works out the targets of a whole chunk
+// Between the two, the compressor works out the targets of the whole chunk
 // from its peaks (log10f and powf only where needed): a call inside the frame
-// loop would push its states out of the registers. Within one iteration the
-// front (a frame of chunk c + 1) and the back (a frame of chunk c) share no
-// data, and the back's ten bands sit side by side in vector lanes, so the
-// compiler can interleave their instructions and even an in-order core issues
-// them back to back. The front's own three recursions follow each other
-// within a frame; their overlap across frames is left to out-of-order
-// hardware. Every effect sees exactly the samples it sees in the chain, in
-// the same order, through its own inlined step.
+// loop would push its states out of the registers.
+//
+// Overlap written into the code: the back's ten bands sit side by side in
+// vector lanes, and the envelope's recursion beside them is independent of
+// theirs within one step. Overlap left to out-of-order hardware: the front's
+// three recursions follow each other within a frame, so they overlap only
+// across frames. (One loop running the front of the next chunk beside the
+// back of this one writes that overlap in too, and llvm-mca rates it about
+// 8 % faster on an in-order Cortex-A55, but with both stages' states live at
+// once x86-64's 16 vector registers overflow and it runs slower there.)
+//
+// Every effect sees exactly the samples it sees in the chain, in the same
+// order, through its own inlined step.
 
 #include <algorithm>
 #include <cmath>
@@ -73,9 +78,9 @@ CORVASSA_FORCE_INLINE Float4 to_lanes(Frame<C> frame) {
 inline bool all_finite(float x) { return std::isfinite(x); }
 inline bool all_finite(Float2 x) { return std::isfinite(x[0]) && std::isfinite(x[1]); }
 
-// Frames per chunk: the lag between the two stages. Small enough for the
-// staging arrays to stay in the first-level cache, large enough to spread
-// the per-chunk work of the compressor and the bass boost's check.
+// Frames per chunk: small enough for the staging arrays to stay in the
+// first-level cache, large enough to spread the per-chunk work of the
+// compressor and the bass boost's check.
 constexpr int64_t kChunkFrames = 64;
 static_assert(kChunkFrames <= Compressor::kChunkFrames, "a chunk's peaks fit the compressor's");
 
@@ -194,60 +199,28 @@ void run_pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs, fl
     Eq eq;
     eq.load(band_coefs, z1, z2);
 
-    Compressor::FrameChunk chunks[2];
-    F staged[2][kChunkFrames];
-    const int64_t chunk_count = (frames + kChunkFrames - 1) / kChunkFrames;
-    auto chunk_length = [&](int64_t c) {
-        return c < chunk_count ? std::min(kChunkFrames, frames - c * kChunkFrames) : 0;
-    };
-    // After the front has run over chunk c: the bass boost's check, then the
-    // chunk's targets.
-    auto finish_front = [&](int64_t c, const Front<C>& start) {
-        const int64_t length = chunk_length(c);
-        Compressor::FrameChunk& chunk = chunks[c & 1];
-        if (!all_finite(front.bass)) {
-            front = rerun_checked<C>(start, s + c * kChunkFrames * C, length, c == 0,
-                                     staged[c & 1], chunk.frame_peaks());
-        }
-        fx.compressor->chunk_targets(block, chunk, length);
-    };
-
-    // The front runs one chunk ahead: chunk 0 alone first.
-    {
-        const Front<C> start = front;
-        float* peaks = chunks[0].frame_peaks();
-        front_frame<C, true, false>(front, s, staged[0], peaks, 0);
-        for (int64_t f = 1; f < chunk_length(0); ++f)
-            front_frame<C, false, false>(front, s, staged[0], peaks, f);
-        finish_front(0, start);
-    }
-    for (int64_t c = 0; c < chunk_count; ++c) {
-        const int64_t length = chunk_length(c);
-        const int64_t next_length = chunk_length(c + 1);
-        const float* targets = chunks[c & 1].targets;
-        const F* back_staged = staged[c & 1];
-        const float* next_in = s + (c + 1) * kChunkFrames * C;
-        F* next_staged = staged[(c + 1) & 1];
-        float* next_peaks = chunks[(c + 1) & 1].frame_peaks();
-        const int64_t base = c * kChunkFrames;
+    Compressor::FrameChunk chunk;
+    F staged[kChunkFrames];
+    float* peaks = chunk.frame_peaks();
+    for (int64_t base = 0; base < frames; base += kChunkFrames) {
+        const int64_t length = std::min(kChunkFrames, frames - base);
+        const float* in = s + base * C;
         const Front<C> start = front;
         int64_t f = 0;
+        if (base == 0) front_frame<C, true, false>(front, in, staged, peaks, f++);
+        for (; f < length; ++f) front_frame<C, false, false>(front, in, staged, peaks, f);
+        if (!all_finite(front.bass))
+            front = rerun_checked<C>(start, in, length, base == 0, staged, peaks);
+        fx.compressor->chunk_targets(block, chunk, length);
+
+        f = 0;
         // The equalizer's first steps, where the later bands have no frame.
-        if (c == 0) {
-            for (; f < std::min<int64_t>(length, kLatency); ++f) {
-                back_frame<C, true>(eq, coefs, env, targets, back_staged, f, f, s, frames);
-                if (f < next_length)
-                    front_frame<C, false, false>(front, next_in, next_staged, next_peaks, f);
-            }
-        }
-        const int64_t both = std::min(length, next_length);
-        for (; f < both; ++f) {
-            back_frame<C, false>(eq, coefs, env, targets, back_staged, f, base + f, s, frames);
-            front_frame<C, false, false>(front, next_in, next_staged, next_peaks, f);
+        if (base == 0) {
+            for (; f < std::min<int64_t>(length, kLatency); ++f)
+                back_frame<C, true>(eq, coefs, env, chunk.targets, staged, f, f, s, frames);
         }
         for (; f < length; ++f)
-            back_frame<C, false>(eq, coefs, env, targets, back_staged, f, base + f, s, frames);
-        if (next_length > 0) finish_front(c + 1, start);
+            back_frame<C, false>(eq, coefs, env, chunk.targets, staged, f, base + f, s, frames);
     }
     // The equalizer's last steps, where the earlier bands have no frame.
     for (int64_t t = frames; t < frames + kLatency; ++t) {
