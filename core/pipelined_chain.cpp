@@ -19,8 +19,8 @@
 // theirs within one step. Overlap left to out-of-order hardware: the front's
 // three recursions follow each other within a frame, so they overlap only
 // across frames. (One loop running the front of the next chunk beside the
-// back of this one writes that overlap in too, and llvm-mca rates it about
-// 8 % faster on an in-order Cortex-A55, but with both stages' states live at
+// back of this one writes that overlap in too, and llvm-mca rates it 6 to
+// 14 % faster on an in-order Cortex-A55, but with both stages' states live at
 // once x86-64's 16 vector registers overflow and it runs slower there.)
 //
 // Every effect sees exactly the samples it sees in the chain, in the same
