@@ -1,14 +1,17 @@
-// Speed of the chain and of each effect, next to the literal per-sample
-// transcription, in ns per frame and times faster than real time.
+// Speed of the chain and of each effect, next to two baselines: the literal
+// per-sample transcription and the plain per-effect loops; in ns per frame
+// and times faster than real time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/audio_processor.h"
 #include "effects/bass_boost.h"
 #include "effects/equalizer.h"
+#include "plain_chain.h"
 #include "reference/reference_effects.h"
 #include "signals.h"
 
@@ -82,6 +85,32 @@ void BM_Literal(benchmark::State& state) {
     set_counters(state, c.frames, c.rate);
 }
 
+void BM_Plain(benchmark::State& state) {
+    const Case c(state);
+    current_params = AudioParams();
+    AudioProcessor processor("phone");
+    processor.update_params(typical_params());
+    PlainChain chain(processor);
+    const std::vector<float> input = make_signal(c.signal, c.frames, c.channels, c.rate);
+    // The baseline must give the library's bits, or its figure means nothing.
+    std::vector<float> expected = input, block = input;
+    processor.process_samples(expected.data(), expected.data(), expected.size(), c.channels,
+                              c.rate);
+    chain.process(block, c.channels, c.rate);
+    if (std::memcmp(block.data(), expected.data(), block.size() * sizeof(float)) != 0) {
+        state.SkipWithError("the plain chain differs from the library");
+        return;
+    }
+    auto process = [&](std::vector<float>& b) { chain.process(b, c.channels, c.rate); };
+    if (c.signal == Signal::kSilenceAfterLoud) warm_up(c, process);
+    for (auto _ : state) {
+        block = input;
+        chain.process(block, c.channels, c.rate);
+        benchmark::DoNotOptimize(block.data());
+    }
+    set_counters(state, c.frames, c.rate);
+}
+
 void chain_args(benchmark::internal::Benchmark* b) {
     b->ArgNames({"ch", "rate", "frames", "signal"});
     for (int channels : {1, 2})
@@ -92,6 +121,7 @@ void chain_args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Library)->Apply(chain_args);
 BENCHMARK(BM_Literal)->Apply(chain_args);
+BENCHMARK(BM_Plain)->Apply(chain_args);
 
 // Each effect alone, at the position it has in the chain, on what the chain
 // hands it (the chain up to that effect runs once outside the timing).
@@ -120,7 +150,7 @@ void BM_Effect(benchmark::State& state) {
     input.samples = make_signal(signal, frames, channels, rate);
     run_upstream(input);
     AudioBuffer block = input;
-    AudioEffect* effect = processor.effects[position];
+    AudioEffect* effect = processor.effects[position].get();
     // Each round restores the input (a copy costs a fraction of a ns per
     // frame, far less than pausing the timer would).
     for (auto _ : state) {

@@ -1,13 +1,14 @@
 // Processes a fixed number of blocks so that valgrind --tool=callgrind can
 // count instructions. Two runs with different block counts give the cost of
 // one block without the set-up.
-//   corvassa_instructions library|literal CHANNELS RATE FRAMES BLOCKS [music|clipped|silence]
+//   corvassa_instructions library|literal|plain CHANNELS RATE FRAMES BLOCKS [music|clipped|silence]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/audio_processor.h"
+#include "plain_chain.h"
 #include "reference/reference_effects.h"
 #include "signals.h"
 
@@ -15,10 +16,11 @@ using namespace corvassa;
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: %s library|literal CHANNELS RATE FRAMES BLOCKS [SIGNAL]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s library|literal|plain CHANNELS RATE FRAMES BLOCKS [SIGNAL]\n",
+                     argv[0]);
         return 2;
     }
-    const bool literal = std::strcmp(argv[1], "literal") == 0;
+    const std::string mode = argv[1];
     const int channels = std::atoi(argv[2]);
     const int rate = std::atoi(argv[3]);
     const size_t frames = std::strtoul(argv[4], nullptr, 10);
@@ -32,9 +34,12 @@ int main(int argc, char** argv) {
     processor.update_params(AudioParams());
     reference::Chain chain(AudioParams(), "phone");
     chain.update_params(AudioParams());
+    bench::PlainChain plain(processor);
     auto process = [&](std::vector<float>& block) {
-        if (literal) {
+        if (mode == "literal") {
             chain.process(block, channels, rate);
+        } else if (mode == "plain") {
+            plain.process(block, channels, rate);
         } else {
             processor.process_samples(block.data(), block.data(), block.size(), channels, rate);
         }

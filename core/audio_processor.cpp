@@ -33,23 +33,27 @@ AudioProcessor::AudioProcessor(const std::string& device_model) : device_model(d
     // apply only from the first fan-out on.
     const AudioParams& p = current_params;
     effects.reserve(7);
-    try {
-        effects.push_back(new BassBoost(p.bass_boost, this->device_model));
-        effects.push_back(new TrebleBoost(p.treble_boost, this->device_model));
-        effects.push_back(new SpatialEffect(p.spatial_width, this->device_model));
-        effects.push_back(new ClarityEnhancer(p.clarity, this->device_model));
-        effects.push_back(new VolumeBoost(p.volume_boost, this->device_model));
-        effects.push_back(new DynamicRangeCompressor(this->device_model));
-        equalizer = new Equalizer(p.eq_gains, band_frequencies(), this->device_model);
-        effects.push_back(equalizer);
-    } catch (...) {
-        for (AudioEffect* effect : effects) delete effect;
-        throw;
-    }
+    typed_.bass = append(std::make_unique<BassBoost>(p.bass_boost, this->device_model));
+    typed_.treble = append(std::make_unique<TrebleBoost>(p.treble_boost, this->device_model));
+    typed_.spatial = append(std::make_unique<SpatialEffect>(p.spatial_width, this->device_model));
+    typed_.clarity = append(std::make_unique<ClarityEnhancer>(p.clarity, this->device_model));
+    typed_.volume = append(std::make_unique<VolumeBoost>(p.volume_boost, this->device_model));
+    typed_.compressor = append(std::make_unique<DynamicRangeCompressor>(this->device_model));
+    equalizer =
+        append(std::make_unique<Equalizer>(p.eq_gains, band_frequencies(), this->device_model));
+    typed_.equalizer = equalizer;
+}
+
+template <typename Effect>
+Effect* AudioProcessor::append(std::unique_ptr<Effect> effect) {
+    Effect* typed = effect.get();
+    effects.push_back(std::move(effect));
+    return typed;
 }
 
 AudioProcessor::~AudioProcessor() {
-    for (AudioEffect* effect : effects) delete effect;
+    // In chain order, which the vector's own destruction does not promise.
+    for (auto& effect : effects) effect.reset();
 }
 
 void AudioProcessor::fan_out(const AudioParams& params) {
@@ -68,7 +72,8 @@ void AudioProcessor::update_params(const AudioParams& params) {
 }
 
 void AudioProcessor::process(AudioBuffer& buffer) {
-    for (AudioEffect* effect : effects) effect->process(buffer);
+    if (process_pipelined(typed_, buffer)) return;
+    for (auto& effect : effects) effect->process(buffer);
 }
 
 AudioBuffer& AudioProcessor::block_for(size_t n, int32_t channels, int32_t sample_rate) {

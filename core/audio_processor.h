@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "audio_buffer.h"
 #include "audio_effect.h"
 #include "audio_params.h"
+#include "pipelined_chain.h"
 
 namespace corvassa {
 
@@ -35,7 +37,8 @@ public:
     // opened.
     bool load_config(const std::string& path);
 
-    // Runs every effect of the chain, in order, on one block.
+    // Runs every effect of the chain, in order, on one block: blocks of one
+    // or two channels in one pipelined pass, any other block effect by effect.
     void process(AudioBuffer& buffer);
 
     // Runs one block of the host's n samples through the chain on the
@@ -68,18 +71,23 @@ public:
     // 2^20 samples: larger blocks are not kept between calls.
     static constexpr size_t kKeptBlockSamples = size_t{1} << 20;
 
-    std::vector<AudioEffect*> effects;  // owning, in processing order
-    Equalizer* equalizer = nullptr;     // the last entry of effects
+    std::vector<std::unique_ptr<AudioEffect>> effects;  // in processing order
+    Equalizer* equalizer = nullptr;  // the last entry of effects
     std::string device_model;
 
 private:
     void fan_out(const AudioParams& params);
+    // Appends an effect to the chain and returns it by type.
+    template <typename Effect>
+    Effect* append(std::unique_ptr<Effect> effect);
     // The reusable block resized to n samples (their values left to the
     // caller); it keeps its capacity from block to block. May throw
     // std::bad_alloc while it grows.
     AudioBuffer& block_for(size_t n, int32_t channels, int32_t sample_rate);
     void release_block();
     static void log_unprocessed_block(size_t n);
+
+    ChainEffects typed_{};  // the same effects by type, for the pipelined pass
 
     AudioBuffer block_;
 };

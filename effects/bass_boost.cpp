@@ -9,26 +9,6 @@ namespace corvassa {
 
 namespace {
 
-constexpr float kCoefficient = 0.2f;
-
-// One sample through the low-pass and the mix. The state is updated first and
-// the output uses the updated state.
-inline float boost_sample(float x, float& state, float gain) {
-    float d = x - state;
-    d = d * kCoefficient;
-    state = state + d;
-    return x + gain * state;
-}
-
-// A state that a sample made NaN or infinite restarts from zero right after
-// that sample's output, so one bad sample cannot turn every later block into
-// full-scale DC.
-inline float checked_boost_sample(float x, float& state, float gain) {
-    const float y = boost_sample(x, state, gain);
-    if (!std::isfinite(state)) state = 0.0f;
-    return y;
-}
-
 // Frames of C channels (C = 1 or 2) through the filters of channels 0 .. C-1.
 // A state that turns non-finite stays non-finite until the end of the run
 // (inf - inf and NaN propagate), so a chunk run without the check whose
@@ -46,13 +26,15 @@ void boost_frames(float* s, int64_t frames, float* state, float gain) {
         float st[C];
         for (int c = 0; c < C; ++c) st[c] = state[c];
         for (int64_t i = 0; i < count; i += C)
-            for (int c = 0; c < C; ++c) chunk[i + c] = boost_sample(chunk[i + c], st[c], gain);
+            for (int c = 0; c < C; ++c)
+                chunk[i + c] = BassBoost::boost_sample(chunk[i + c], st[c], gain);
         bool finite = true;
         for (int c = 0; c < C; ++c) finite = finite && std::isfinite(st[c]);
         if (!finite) {
             for (int c = 0; c < C; ++c) st[c] = state[c];
             for (int64_t i = 0; i < count; i += C)
-                for (int c = 0; c < C; ++c) chunk[i + c] = checked_boost_sample(saved[i + c], st[c], gain);
+                for (int c = 0; c < C; ++c)
+                    chunk[i + c] = BassBoost::checked_boost_sample(saved[i + c], st[c], gain);
         }
         for (int c = 0; c < C; ++c) state[c] = st[c];
     }

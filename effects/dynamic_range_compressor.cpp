@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "../core/audio_params.h"
+#include "lanes.h"
 
 namespace corvassa {
 
@@ -21,21 +23,6 @@ void DynamicRangeCompressor::update_param(float value) {
         ratio = 8.0f;
     }
 }
-
-namespace {
-
-// Largest peak of a frame; NaN never raises it. Written as a > peak ? a :
-// peak it is exactly a max instruction, NaN rule included.
-inline float frame_peak(const float* s, int64_t count) {
-    float peak = 0.0f;
-    for (int64_t j = 0; j < count; ++j) {
-        const float a = std::fabs(s[j]);
-        peak = a > peak ? a : peak;
-    }
-    return peak;
-}
-
-}  // namespace
 
 float DynamicRangeCompressor::target_gain(float peak) const {
     const float level = log10f(peak) * 20.0f;
@@ -67,83 +54,95 @@ float DynamicRangeCompressor::quiet_peak_bound() const {
     return rounded;
 }
 
-// Per-block constants and the running state of one block.
-struct DynamicRangeCompressor::BlockState {
-    float attack_coef, release_coef, one_minus_attack, one_minus_release;
-    float quiet_bound;
-    float env;
-    float prev_peak = -1.0f;  // no frame yet: no peak equals it
-    float prev_target = 1.0f;
-    // The volume boost before the compressor clips at 1.0, so full scale is
-    // by far the most common loud peak: its target is computed once.
-    bool have_full_scale = false;
-    float full_scale_target = 1.0f;
-};
-
-// Frames of `count` samples each, `stride` apart (kCount > 0 fixes count at
-// compile time). The target depends only on the peak, so a peak equal to the
-// previous frame's takes the previous target, full scale takes its stored
-// target, and a peak provably below the threshold takes 1; only the other
-// frames need log10f and powf. The frames are sorted out first, in vector
-// lanes, and only the ones that need it are computed.
-template <int kCount>
-void DynamicRangeCompressor::compress_frames(BlockState& b, float* s, int64_t frames, int64_t stride,
-                                             int64_t count) const {
-    const int64_t c = kCount > 0 ? kCount : count;
-    constexpr int64_t kChunk = 256;
-    float peaks[kChunk + 1];  // peaks[0]: the frame before the chunk
-    float targets[kChunk];
-    int32_t repeats[kChunk], needed[kChunk], todo[kChunk];
-    for (int64_t start = 0; start < frames; start += kChunk) {
-        const int64_t chunk = std::min(kChunk, frames - start);
-        float* first = s + start * stride;
-        peaks[0] = b.prev_peak;
-        for (int64_t f = 0; f < chunk; ++f) peaks[f + 1] = frame_peak(first + f * stride, c);
-
-        // Branch-free, so it runs in vector lanes.
-        for (int64_t f = 0; f < chunk; ++f) {
-            const float peak = peaks[f + 1];
-            const int32_t repeat = peak == peaks[f];
-            const int32_t quiet = peak <= b.quiet_bound;
-            repeats[f] = repeat;
-            needed[f] = (repeat | quiet) ^ 1;
-            targets[f] = 1.0f;
-        }
-        int32_t todo_count = 0;
-        for (int64_t f = 0; f < chunk; ++f) {
-            todo[todo_count] = static_cast<int32_t>(f);
-            todo_count += needed[f];
-        }
-        for (int32_t k = 0; k < todo_count; ++k) {
-            const float peak = peaks[todo[k] + 1];
-            if (peak == 1.0f) {
-                if (!b.have_full_scale) {
-                    b.full_scale_target = target_gain(1.0f);
-                    b.have_full_scale = true;
-                }
-                targets[todo[k]] = b.full_scale_target;
-            } else {
-                targets[todo[k]] = target_gain(peak);
+// The target depends only on the peak, so a peak equal to the previous
+// frame's takes the previous target, full scale takes its stored target, and
+// a peak provably below the threshold takes 1; only the other frames need
+// log10f and powf. The frames are classified first, in vector lanes, and only
+// the ones that need it are computed.
+void DynamicRangeCompressor::chunk_targets(BlockState& b, FrameChunk& c, int64_t count) const {
+    c.peaks[0] = b.prev_peak;
+    // Four frames at a time in vector lanes, past the end up to a multiple
+    // of four, with padding peaks so that every lane reads a defined value.
+    const int64_t padded = (count + 3) & ~int64_t{3};
+    for (int64_t f = count; f < padded; ++f) c.peaks[f + 1] = 0.0f;
+    const Float4 quiet_bound = Float4{} + b.quiet_bound;
+    const Int4 one = Int4{} + 1;
+    for (int64_t f = 0; f < padded; f += 4) {
+        Float4 peak, before;
+        std::memcpy(&peak, c.peaks + f + 1, sizeof peak);
+        std::memcpy(&before, c.peaks + f, sizeof before);
+        const Int4 repeat = peak == before;  // all bits set where true
+        const Int4 quiet = peak <= quiet_bound;
+        const Int4 repeats = repeat & one;
+        const Int4 needed = ~(repeat | quiet) & one;
+        const Float4 targets = Float4{} + 1.0f;
+        std::memcpy(c.repeats + f, &repeats, sizeof repeats);
+        std::memcpy(c.needed + f, &needed, sizeof needed);
+        std::memcpy(c.targets + f, &targets, sizeof targets);
+    }
+    // Compaction: every frame writes its index at the end of the list, and
+    // only a frame that needs a target moves the end on, so the list ends up
+    // holding exactly those frames, in order, without a branch per frame.
+    int32_t todo_count = 0;
+    for (int64_t f = 0; f < count; ++f) {
+        c.todo[todo_count] = static_cast<int32_t>(f);
+        todo_count += c.needed[f];
+    }
+    for (int32_t k = 0; k < todo_count; ++k) {
+        const int32_t f = c.todo[k];
+        const float peak = c.peaks[f + 1];
+        if (peak == 1.0f) {
+            if (!b.have_full_scale) {
+                b.full_scale_target = target_gain(1.0f);
+                b.have_full_scale = true;
             }
+            c.targets[f] = b.full_scale_target;
+        } else {
+            c.targets[f] = target_gain(peak);
         }
-        b.prev_peak = peaks[chunk];
+    }
+    // A repeated peak takes the target of the frame before it.
+    float prev_target = b.prev_target;
+    for (int64_t f = 0; f < count; ++f) {
+        const float target = c.repeats[f] ? prev_target : c.targets[f];
+        c.targets[f] = target;
+        prev_target = target;
+    }
+    b.prev_peak = c.peaks[count];
+    b.prev_target = prev_target;
+}
 
+template <int kCount>
+void DynamicRangeCompressor::compress_frames(BlockState& b, float* s, int64_t frames,
+                                             int64_t count) const {
+    const int64_t n = kCount > 0 ? kCount : count;
+    FrameChunk chunk;
+    for (int64_t start = 0; start < frames; start += kChunkFrames) {
+        const int64_t chunk_frames = std::min(kChunkFrames, frames - start);
+        float* first = s + start * n;
+        for (int64_t f = 0; f < chunk_frames; ++f)
+            chunk.frame_peaks()[f] = frame_peak(first + f * n, n);
+        chunk_targets(b, chunk, chunk_frames);
         float env = b.env;
-        float prev_target = b.prev_target;
-        for (int64_t f = 0; f < chunk; ++f) {
-            const float target = repeats[f] ? prev_target : targets[f];
-            prev_target = target;
-            // (1 - coef) is the same value for every frame, so it is formed once.
-            const bool attack = target < env;
-            const float coef = attack ? b.attack_coef : b.release_coef;
-            const float rest = attack ? b.one_minus_attack : b.one_minus_release;
-            env = (coef * env) + (rest * target);
-            float* frame = first + f * stride;
-            for (int64_t j = 0; j < c; ++j) frame[j] = frame[j] * env;
+        for (int64_t f = 0; f < chunk_frames; ++f) {
+            env = smooth(b, chunk.targets[f], env);
+            float* frame = first + f * n;
+            for (int64_t j = 0; j < n; ++j) frame[j] = frame[j] * env;
         }
         b.env = env;
-        b.prev_target = prev_target;
     }
+}
+
+DynamicRangeCompressor::BlockState DynamicRangeCompressor::begin_block(int32_t sample_rate) const {
+    const float sr = static_cast<float>(sample_rate);
+    BlockState b;
+    b.attack_coef = expf(-1.0f / (attack_time * sr));
+    b.release_coef = expf(-1.0f / (release_time * sr));
+    b.one_minus_attack = 1.0f - b.attack_coef;
+    b.one_minus_release = 1.0f - b.release_coef;
+    b.quiet_bound = quiet_peak_bound();
+    b.env = envelope[0];
+    return b;
 }
 
 void DynamicRangeCompressor::process(AudioBuffer& buffer) {
@@ -152,28 +151,20 @@ void DynamicRangeCompressor::process(AudioBuffer& buffer) {
     // A negative rate gives coefficients above 1, and the envelope would
     // diverge.
     if (n < 1 || ch < 1 || ch > kMaxChannels || buffer.sample_rate < 0) return;
-    const float sr = static_cast<float>(buffer.sample_rate);
-    BlockState b;
-    b.attack_coef = expf(-1.0f / (attack_time * sr));
-    b.release_coef = expf(-1.0f / (release_time * sr));
-    b.one_minus_attack = 1.0f - b.attack_coef;
-    b.one_minus_release = 1.0f - b.release_coef;
-    b.quiet_bound = quiet_peak_bound();
-    b.env = envelope[0];
+    BlockState b = begin_block(buffer.sample_rate);
     float* s = buffer.samples.data();
-
     const int64_t frames = n / ch;
     if (ch == 1) {
-        compress_frames<1>(b, s, frames, 1, 1);
+        compress_frames<1>(b, s, frames, 1);
     } else if (ch == 2) {
-        compress_frames<2>(b, s, frames, 2, 2);
+        compress_frames<2>(b, s, frames, 2);
     } else {
-        compress_frames<0>(b, s, frames, ch, ch);
+        compress_frames<0>(b, s, frames, ch);
     }
     // A partial last frame is a shorter frame.
     const int64_t tail = frames * ch;
-    if (tail < n) compress_frames<0>(b, s + tail, 1, 0, n - tail);
-    envelope[0] = b.env;
+    if (tail < n) compress_frames<0>(b, s + tail, 1, n - tail);
+    end_block(b);
 }
 
 }  // namespace corvassa

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "../core/audio_effect.h"
+#include "../core/force_inline.h"
 
 namespace corvassa {
 
@@ -24,11 +26,63 @@ public:
     std::vector<float> envelope;  // entry 0: the smoothed linear gain
     std::string device_model;
 
+    // Constants and running state of one block.
+    struct BlockState {
+        float attack_coef, release_coef, one_minus_attack, one_minus_release;
+        float quiet_bound;
+        float env;
+        float prev_peak = -1.0f;  // no frame yet: no peak equals it
+        float prev_target = 1.0f;
+        // The volume boost before the compressor clips at 1.0, so full scale
+        // is by far the most common loud peak: its target is computed once.
+        bool have_full_scale = false;
+        float full_scale_target = 1.0f;
+    };
+    // Peaks and targets of up to kChunkFrames consecutive frames (a multiple
+    // of four: the frames are classified four at a time).
+    static constexpr int64_t kChunkFrames = 256;
+    struct FrameChunk {
+        float peaks[kChunkFrames + 1];  // peaks[0]: the frame before the chunk
+        float targets[kChunkFrames];
+        int32_t repeats[kChunkFrames], needed[kChunkFrames], todo[kChunkFrames];
+        float* frame_peaks() { return peaks + 1; }
+    };
+
+    // The block's coefficients (once per block) and the envelope it starts
+    // from; end_block keeps the envelope for the next block.
+    BlockState begin_block(int32_t sample_rate) const;
+    void end_block(const BlockState& block) { envelope[0] = block.env; }
+
+    // Largest magnitude of a frame's samples; NaN never raises it. Written
+    // as a > peak ? a : peak it is exactly a max instruction, NaN rule
+    // included.
+    static CORVASSA_FORCE_INLINE float frame_peak(const float* frame, int64_t count) {
+        float peak = 0.0f;
+        for (int64_t j = 0; j < count; ++j) {
+            const float a = std::fabs(frame[j]);
+            peak = a > peak ? a : peak;
+        }
+        return peak;
+    }
+
+    // The targets of `count` frames whose peaks chunk.frame_peaks() holds,
+    // in chunk.targets.
+    void chunk_targets(BlockState& block, FrameChunk& chunk, int64_t count) const;
+
+    // One frame's step of the envelope follower towards its target.
+    static CORVASSA_FORCE_INLINE float smooth(const BlockState& b, float target, float env) {
+        // (1 - coef) is the same value for every frame, so it is formed once.
+        const bool attack = target < env;
+        const float coef = attack ? b.attack_coef : b.release_coef;
+        const float rest = attack ? b.one_minus_attack : b.one_minus_release;
+        return (coef * env) + (rest * target);
+    }
+
 private:
-    struct BlockState;
+    // Consecutive frames of `count` samples each (kCount > 0 fixes count at
+    // compile time).
     template <int kCount>
-    void compress_frames(BlockState& block, float* s, int64_t frames, int64_t stride,
-                         int64_t count) const;
+    void compress_frames(BlockState& block, float* s, int64_t frames, int64_t count) const;
     // The frame's target gain for a peak, at the current settings.
     float target_gain(float peak) const;
     // Peaks at or below this take the target 1 without computing it.

@@ -49,9 +49,24 @@ public:
     std::vector<std::vector<float>> band_states;
     std::string device_model;
 
+    // The bands that take part in a block at sample_rate, in order, and their
+    // coefficients (computed once per block); returns their count.
+    size_t plan_block(float sample_rate, BandCoefficients* coefs, size_t* active) const;
+    void ensure_channel_states(size_t channels);
+    // The states of C channels from channel position first, for the active
+    // bands, to and from slot order (equalizer_wavefront.h).
+    template <int C>
+    void load_states(size_t first, const size_t* active, size_t active_count, float* z1,
+                     float* z2) const;
+    template <int C>
+    void store_states(size_t first, const size_t* active, size_t active_count, const float* z1,
+                      const float* z2);
+    // After a block: a non-finite state would poison every later block, so
+    // it restarts from zero.
+    void settle_states(const size_t* active, size_t active_count);
+
 private:
     void reset_runaway_states();
-    void ensure_channel_states(size_t channels);
     // Filters frames of C consecutive channels, starting at channel position
     // first: s[0 .. C-1], s[stride .. stride+C-1], and so on.
     template <int C>

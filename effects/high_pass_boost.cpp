@@ -6,22 +6,6 @@
 
 namespace corvassa {
 
-namespace {
-
-constexpr float kCoefficient = 0.2f;
-
-// One sample: x is the input, prev the predecessor's output, h the channel's
-// high-pass value. Each step is rounded on its own, in this grouping.
-inline float boost_sample(float x, float prev, float& h, float gain) {
-    float t = x + h;
-    t = t - prev;
-    t = t * kCoefficient;
-    h = t;
-    return x + t * gain;
-}
-
-}  // namespace
-
 HighPassBoost::HighPassBoost(float value, const std::string& device_model,
                              float device_factor)
     : gain(value), device_model(device_model), device_factor_(device_factor) {}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../core/audio_effect.h"
+#include "../core/force_inline.h"
 
 namespace corvassa {
 
@@ -18,6 +19,21 @@ public:
 
     float gain;  // weight of the high-passed signal
     std::string device_model;
+
+    static constexpr float kCoefficient = 0.2f;
+
+    // One sample of one channel (float) or of channels side by side (a lane
+    // vector): x is the input, prev the predecessor's output, h the
+    // channel's high-pass value. Each step is rounded on its own, in this
+    // grouping.
+    template <typename T>
+    static CORVASSA_FORCE_INLINE T boost_sample(T x, T prev, T& h, float gain) {
+        T t = x + h;
+        t = t - prev;
+        t = t * kCoefficient;
+        h = t;
+        return x + t * gain;
+    }
 
 protected:
     HighPassBoost(float value, const std::string& device_model, float device_factor);

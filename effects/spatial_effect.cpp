@@ -18,15 +18,7 @@ void SpatialEffect::process(AudioBuffer& buffer) {
     float* s = buffer.samples.data();
     const float w = width;
     // Whole pairs only: a lone last sample has no partner and stays as it is.
-    // Mid and side are rounded on their own (not L*(0.5+w) + R*(0.5-w)).
-    for (int32_t i = 0; i + 1 < n; i += 2) {
-        const float left = s[i];
-        const float right = s[i + 1];
-        const float mid = (left + right) * 0.5f;
-        const float side = (left - right) * w;
-        s[i] = mid + side;
-        s[i + 1] = mid - side;
-    }
+    for (int32_t i = 0; i + 1 < n; i += 2) widen_pair(s[i], s[i + 1], w);
 }
 
 }  // namespace corvassa

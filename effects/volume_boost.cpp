@@ -17,13 +17,9 @@ void VolumeBoost::process(AudioBuffer& buffer) {
     const int32_t n = sample_count(buffer);
     float* s = buffer.samples.data();
     const float g = gain;
-    // The comparisons in exactly this form send NaN to +1.0 and keep -0.0;
-    // they map onto min/max instructions, so the loop vectorises as written.
-    for (int32_t i = 0; i < n; ++i) {
-        const float p = g * s[i];
-        const float m = p < 1.0f ? p : 1.0f;
-        s[i] = m > -1.0f ? m : -1.0f;
-    }
+    // The comparisons map onto min/max instructions, so the loop vectorises
+    // as written.
+    for (int32_t i = 0; i < n; ++i) s[i] = clip_sample(s[i], g);
 }
 
 }  // namespace corvassa

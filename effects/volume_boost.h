@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../core/audio_effect.h"
+#include "../core/force_inline.h"
 
 namespace corvassa {
 
@@ -15,6 +16,15 @@ public:
 
     float gain;
     std::string device_model;
+
+    // One sample (float) or samples side by side (a lane vector). The
+    // comparisons in exactly this form send NaN to +1.0 and keep -0.0.
+    template <typename T>
+    static CORVASSA_FORCE_INLINE T clip_sample(T x, float gain) {
+        const T p = gain * x;
+        const T m = p < 1.0f ? p : 1.0f;
+        return m > -1.0f ? m : -1.0f;
+    }
 };
 
 }  // namespace corvassa

@@ -3,6 +3,7 @@
 // and negative values among them), both kinds of device, rates that pass
 // bands over, 1 to 3 channels and odd ones, random block splits, and samples
 // with NaN, infinities, subnormals, huge values and runs of silence.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -66,6 +67,19 @@ public:
         std::vector<float> g(count);
         for (float& x : g) x = gain();
         return g;
+    }
+
+    // A whole parameter record, the compressor's mostly in its useful range.
+    AudioParams params() {
+        AudioParams p;
+        p.bass_boost = parameter();
+        p.treble_boost = parameter();
+        p.spatial_width = parameter();
+        p.clarity = parameter();
+        p.volume_boost = parameter();
+        p.dynamic_range = uniform(0, 3) ? real(-20.0f, 15.0f) : parameter();
+        p.eq_gains = random_gains(10);
+        return p;
     }
 
     std::mt19937& engine() { return rng_; }
@@ -215,14 +229,7 @@ TEST(FastPathPropertyTest, WholeChainWithParameterChanges) {
         const int rate = r.pick<int>({44100, 48000, 96000, 22050});
         for (int b = 0; b < 50; ++b) {
             if (b == 0 || r.uniform(0, 9) == 0) {
-                AudioParams p;
-                p.bass_boost = r.parameter();
-                p.treble_boost = r.parameter();
-                p.spatial_width = r.parameter();
-                p.clarity = r.parameter();
-                p.volume_boost = r.parameter();
-                p.dynamic_range = r.uniform(0, 3) ? r.real(-20.0f, 15.0f) : r.parameter();
-                p.eq_gains = r.random_gains(10);
+                const AudioParams p = r.params();
                 processor.update_params(p);
                 chain.update_params(p);
             }
@@ -232,6 +239,49 @@ TEST(FastPathPropertyTest, WholeChainWithParameterChanges) {
             processor.process_samples(expected.data(), out.data(), n, channels, rate);
             chain.process(expected, channels, rate);
             ASSERT_TRUE(same_bits(out, expected)) << "seed " << seed << " block " << b;
+        }
+    }
+    current_params = AudioParams();
+}
+
+// The processor runs mono and stereo blocks of whole frames at a positive
+// rate in one pipelined pass (in chunks of 64 frames, the equalizer's
+// wavefront compiled for each count of bands taking part) and every other
+// block effect by effect. Streams that switch between the two: block lengths
+// around the chunk and wavefront edges, partial frames, other channel counts,
+// rates of 0 and below, no band or only some bands taking part, and samples
+// that drive the bass boost's state to NaN or infinity.
+TEST(FastPathPropertyTest, WholeChainOnEveryBlockShape) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Random r(seed * 2654435761u);
+        current_params = AudioParams();
+        const char* device = random_device(r);
+        AudioProcessor processor(device);
+        reference::Chain chain(current_params, device);
+        int channels = r.uniform(1, 2);
+        int rate = r.pick<int>({44100, 48000, 96000, 22050, 8000});
+        for (int b = 0; b < 60; ++b) {
+            if (b == 0 || r.uniform(0, 7) == 0) {
+                AudioParams p = r.params();
+                if (r.uniform(0, 5) == 0) p.eq_gains.assign(10, 0.0f);  // no band takes part
+                processor.update_params(p);
+                chain.update_params(p);
+            }
+            if (r.uniform(0, 5) == 0)
+                channels = r.uniform(0, 12) == 0 ? random_channels(r) : r.uniform(1, 2);
+            if (r.uniform(0, 9) == 0) rate = random_rate(r);
+            const int frames = r.pick<int>({1, 2, 8, 9, 10, 63, 64, 65, 127, 128, 129, 480,
+                                            r.uniform(1, 1100), r.uniform(1, 1100)});
+            size_t n = static_cast<size_t>(frames) * static_cast<size_t>(std::max(channels, 1));
+            if (r.uniform(0, 7) == 0) n += 1;  // a partial last frame
+            std::vector<float> expected = r.block(n, r.uniform(0, 4) == 0 ? r.uniform(1, 3) : 0);
+            if (r.uniform(0, 9) == 0) expected[r.uniform(0, static_cast<int>(n) - 1)] = kInf;
+            std::vector<float> out(n);
+            processor.process_samples(expected.data(), out.data(), n, channels, rate);
+            chain.process(expected, channels, rate);
+            ASSERT_TRUE(same_bits(out, expected))
+                << "seed " << seed << " block " << b << " channels " << channels << " rate " << rate
+                << " samples " << n;
         }
     }
     current_params = AudioParams();

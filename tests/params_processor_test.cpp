@@ -18,7 +18,7 @@ using Processor = std::unique_ptr<AudioProcessor>;
 
 template <typename T>
 T& effect_at(AudioProcessor& processor, size_t position) {
-    T* effect = dynamic_cast<T*>(processor.effects.at(position));
+    T* effect = dynamic_cast<T*>(processor.effects.at(position).get());
     EXPECT_NE(effect, nullptr) << "position " << position;
     return *effect;
 }
@@ -62,13 +62,13 @@ class ProcessorTest : public FreshParams {};
 TEST_F(ProcessorTest, ChainHoldsSevenEffectsInOrder) {
     AudioProcessor processor("phone");
     ASSERT_EQ(processor.effects.size(), 7u);
-    EXPECT_NE(dynamic_cast<BassBoost*>(processor.effects[0]), nullptr);
-    EXPECT_NE(dynamic_cast<TrebleBoost*>(processor.effects[1]), nullptr);
-    EXPECT_NE(dynamic_cast<SpatialEffect*>(processor.effects[2]), nullptr);
-    EXPECT_NE(dynamic_cast<ClarityEnhancer*>(processor.effects[3]), nullptr);
-    EXPECT_NE(dynamic_cast<VolumeBoost*>(processor.effects[4]), nullptr);
-    EXPECT_NE(dynamic_cast<DynamicRangeCompressor*>(processor.effects[5]), nullptr);
-    EXPECT_EQ(static_cast<AudioEffect*>(processor.equalizer), processor.effects[6]);
+    EXPECT_NE(dynamic_cast<BassBoost*>(processor.effects[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<TrebleBoost*>(processor.effects[1].get()), nullptr);
+    EXPECT_NE(dynamic_cast<SpatialEffect*>(processor.effects[2].get()), nullptr);
+    EXPECT_NE(dynamic_cast<ClarityEnhancer*>(processor.effects[3].get()), nullptr);
+    EXPECT_NE(dynamic_cast<VolumeBoost*>(processor.effects[4].get()), nullptr);
+    EXPECT_NE(dynamic_cast<DynamicRangeCompressor*>(processor.effects[5].get()), nullptr);
+    EXPECT_EQ(static_cast<AudioEffect*>(processor.equalizer), processor.effects[6].get());
     EXPECT_EQ(processor.equalizer->frequencies,
               (std::vector<float>{32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000}));
     EXPECT_EQ(effect_at<BassBoost>(processor, 0).device_model, "phone");

@@ -1,0 +1,273 @@
+#include "pipelined_chain.h"
+
+// The chain one effect after the other is latency-bound: each effect runs its
+// own serial recursion over the whole block, so a frame costs the sum of the
+// recursions' latencies. Here the block goes through in chunks of frames, and
+// each chunk through two loops:
+//
+//   front: bass boost, treble boost, widener, clarity, volume boost, and the
+//          frame's peak for the compressor;
+//   back:  the compressor's envelope and gain, then one step of the
+//          equalizer's wavefront.
+//
+// Between the two, the compressor works out the targets of the whole chunk
+// from its peaks (log10f and powf only where needed): a call inside the frame
+// loop would push its states out of the registers.
+//
+// Overlap written into the code: the back's ten bands sit side by side in
+// vector lanes, and the envelope's recursion beside them is independent of
+// theirs within one step. Overlap left to out-of-order hardware: the front's
+// three recursions follow each other within a frame, so they overlap only
+// across frames. (One loop running the front of the next chunk beside the
+// back of this one writes that overlap in too, and llvm-mca rates it 6 to
+// 14 % faster on an in-order Cortex-A55, but with both stages' states live at
+// once x86-64's 16 vector registers overflow and it runs slower there.)
+//
+// Every effect sees exactly the samples it sees in the chain, in the same
+// order, through its own inlined step.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "../effects/bass_boost.h"
+#include "../effects/dynamic_range_compressor.h"
+#include "../effects/equalizer.h"
+#include "../effects/equalizer_wavefront.h"
+#include "../effects/high_pass_boost.h"
+#include "../effects/lanes.h"
+#include "../effects/spatial_effect.h"
+#include "../effects/volume_boost.h"
+#include "audio_params.h"
+#include "force_inline.h"
+
+namespace corvassa {
+
+namespace {
+
+using Compressor = DynamicRangeCompressor;
+
+// One frame in registers: a float for mono, both channels in the lanes of a
+// vector for stereo.
+template <int C>
+struct FrameOf;
+template <>
+struct FrameOf<1> {
+    using type = float;
+};
+template <>
+struct FrameOf<2> {
+    using type = Float2;
+};
+template <int C>
+using Frame = typename FrameOf<C>::type;
+
+template <int C>
+CORVASSA_FORCE_INLINE Frame<C> load_frame(const float* s) {
+    Frame<C> frame;
+    std::memcpy(&frame, s, sizeof frame);
+    return frame;
+}
+
+template <int C>
+CORVASSA_FORCE_INLINE Float4 to_lanes(Frame<C> frame) {
+    if constexpr (C == 1) return Float4{frame, 0, 0, 0};
+    else return Float4{frame[0], frame[1], 0, 0};
+}
+
+inline bool all_finite(float x) { return std::isfinite(x); }
+inline bool all_finite(Float2 x) { return std::isfinite(x[0]) && std::isfinite(x[1]); }
+
+// Frames per chunk: small enough for the staging arrays to stay in the
+// first-level cache, large enough to spread the per-chunk work of the
+// compressor and the bass boost's check.
+constexpr int64_t kChunkFrames = 64;
+static_assert(kChunkFrames <= Compressor::kChunkFrames, "a chunk's peaks fit the compressor's");
+
+// The first five effects, frame by frame: their settings and running states.
+template <int C>
+struct Front {
+    using F = Frame<C>;
+    float bass_gain, treble_gain, width, clarity_gain, volume_gain;
+    F bass{};  // the bass boost's low-pass states
+    // Treble and clarity restart in every block: zero high-pass values, and
+    // the first frame is its own predecessor.
+    F treble_h{}, treble_prev{}, clarity_h{}, clarity_prev{};
+
+    template <bool kFirst, bool kChecked>
+    CORVASSA_FORCE_INLINE F frame(F x) {
+        if constexpr (!kChecked) {
+            x = BassBoost::boost_sample(x, bass, bass_gain);
+        } else if constexpr (C == 1) {
+            x = BassBoost::checked_boost_sample(x, bass, bass_gain);
+        } else {
+            for (int c = 0; c < C; ++c) {
+                float state = bass[c];
+                x[c] = BassBoost::checked_boost_sample(x[c], state, bass_gain);
+                bass[c] = state;
+            }
+        }
+        if constexpr (kFirst) treble_prev = x;
+        x = HighPassBoost::boost_sample(x, treble_prev, treble_h, treble_gain);
+        treble_prev = x;
+        if constexpr (C == 2) {
+            float left = x[0], right = x[1];
+            SpatialEffect::widen_pair(left, right, width);
+            x = F{left, right};
+        }
+        if constexpr (kFirst) clarity_prev = x;
+        x = HighPassBoost::boost_sample(x, clarity_prev, clarity_h, clarity_gain);
+        clarity_prev = x;
+        return VolumeBoost::clip_sample(x, volume_gain);
+    }
+};
+
+// Frame f of a chunk through the front, into the chunk's staging and peaks.
+template <int C, bool kFirst, bool kChecked>
+CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C>* staged,
+                                       float* peaks, int64_t f) {
+    staged[f] = front.template frame<kFirst, kChecked>(load_frame<C>(in + f * C));
+    peaks[f] = Compressor::frame_peak(reinterpret_cast<const float*>(&staged[f]), C);
+}
+
+// A bass state that ends a chunk non-finite turned so at some sample of it
+// (it stays non-finite until the end of the run): the chunk runs again from
+// the states it started with, with the bass boost's check on every sample.
+// Taken and returned by value so the caller's states can stay in registers.
+template <int C>
+__attribute__((noinline)) Front<C> rerun_checked(Front<C> front, const float* in, int64_t count,
+                                                 bool block_start, Frame<C>* staged,
+                                                 float* peaks) {
+    int64_t f = 0;
+    if (block_start) front_frame<C, true, true>(front, in, staged, peaks, f++);
+    for (; f < count; ++f) front_frame<C, false, true>(front, in, staged, peaks, f);
+    return front;
+}
+
+// The equalizer's place in the back stage when no band takes part: the
+// compressor's output goes straight to the block.
+template <int C>
+struct NoBands {
+    static constexpr int kLatency = 0;
+    Float4 y;
+    CORVASSA_FORCE_INLINE void load(const BandCoefficients*, const float*, const float*) {}
+    CORVASSA_FORCE_INLINE void store(float*, float*) const {}
+    CORVASSA_FORCE_INLINE void step(Float4 in) { y = in; }
+    CORVASSA_FORCE_INLINE void masked_step(Float4 in, int64_t, int64_t) { y = in; }
+    CORVASSA_FORCE_INLINE void output(float* frame) const {
+        frame[0] = y[0];
+        if constexpr (C == 2) frame[1] = y[1];
+    }
+};
+
+// One frame of the back stage: block frame t, staged as frame f of its chunk.
+// The equalizer hands out frame t - kLatency.
+template <int C, bool kMasked, typename Eq>
+CORVASSA_FORCE_INLINE void back_frame(Eq& eq, const Compressor::BlockState& coefs, float& env,
+                                      const float* targets, const Frame<C>* staged, int64_t f,
+                                      int64_t t, float* s, int64_t frames) {
+    env = Compressor::smooth(coefs, targets[f], env);
+    const Frame<C> y = staged[f] * env;
+    if constexpr (kMasked) {
+        eq.masked_step(to_lanes<C>(y), t, frames);
+        if (t >= Eq::kLatency) eq.output(s + (t - Eq::kLatency) * C);
+    } else {
+        eq.step(to_lanes<C>(y));
+        eq.output(s + (t - Eq::kLatency) * C);
+    }
+}
+
+template <int C, typename Eq>
+void run_pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs, float* z1, float* z2,
+                  float* s, int64_t frames, int32_t sample_rate) {
+    using F = Frame<C>;
+    constexpr int64_t kLatency = Eq::kLatency;
+
+    Front<C> front;
+    front.bass_gain = fx.bass->gain;
+    front.treble_gain = fx.treble->gain;
+    front.width = fx.spatial->width;
+    front.clarity_gain = fx.clarity->gain;
+    front.volume_gain = fx.volume->gain;
+    if constexpr (C == 1) front.bass = fx.bass->lowpass_state[0];
+    else front.bass = F{fx.bass->lowpass_state[0], fx.bass->lowpass_state[1]};
+
+    Compressor::BlockState block = fx.compressor->begin_block(sample_rate);
+    const Compressor::BlockState coefs = block;  // a copy that stays in registers
+    float env = block.env;
+
+    Eq eq;
+    eq.load(band_coefs, z1, z2);
+
+    Compressor::FrameChunk chunk;
+    F staged[kChunkFrames];
+    float* peaks = chunk.frame_peaks();
+    for (int64_t base = 0; base < frames; base += kChunkFrames) {
+        const int64_t length = std::min(kChunkFrames, frames - base);
+        const float* in = s + base * C;
+        const Front<C> start = front;
+        int64_t f = 0;
+        if (base == 0) front_frame<C, true, false>(front, in, staged, peaks, f++);
+        for (; f < length; ++f) front_frame<C, false, false>(front, in, staged, peaks, f);
+        if (!all_finite(front.bass))
+            front = rerun_checked<C>(start, in, length, base == 0, staged, peaks);
+        fx.compressor->chunk_targets(block, chunk, length);
+
+        f = 0;
+        // The equalizer's first steps, where the later bands have no frame.
+        if (base == 0) {
+            for (; f < std::min<int64_t>(length, kLatency); ++f)
+                back_frame<C, true>(eq, coefs, env, chunk.targets, staged, f, f, s, frames);
+        }
+        for (; f < length; ++f)
+            back_frame<C, false>(eq, coefs, env, chunk.targets, staged, f, base + f, s, frames);
+    }
+    // The equalizer's last steps, where the earlier bands have no frame.
+    for (int64_t t = frames; t < frames + kLatency; ++t) {
+        eq.masked_step(Float4{0, 0, 0, 0}, t, frames);
+        if (t >= kLatency) eq.output(s + (t - kLatency) * C);
+    }
+
+    eq.store(z1, z2);
+    block.env = env;
+    fx.compressor->end_block(block);
+    for (int c = 0; c < C; ++c) {
+        if constexpr (C == 1) fx.bass->lowpass_state[0] = front.bass;
+        else fx.bass->lowpass_state[c] = front.bass[c];
+    }
+}
+
+template <int C>
+void run_with_bands(const ChainEffects& fx, float* s, int64_t frames, int32_t sample_rate) {
+    BandCoefficients coefs[kBandCount];
+    size_t active[kBandCount];
+    Equalizer& equalizer = *fx.equalizer;
+    const size_t bands = equalizer.plan_block(static_cast<float>(sample_rate), coefs, active);
+    if (bands == 0) {
+        run_pipeline<C, NoBands<C>>(fx, coefs, nullptr, nullptr, s, frames, sample_rate);
+        return;
+    }
+    equalizer.ensure_channel_states(C);
+    float z1[kBandCount * C], z2[kBandCount * C];
+    equalizer.load_states<C>(0, active, bands, z1, z2);
+    with_band_count(bands, [&](auto count) {
+        using Wave = Wavefront<decltype(count)::value, C>;
+        run_pipeline<C, Wave>(fx, coefs, z1, z2, s, frames, sample_rate);
+    });
+    equalizer.store_states<C>(0, active, bands, z1, z2);
+    equalizer.settle_states(active, bands);
+}
+
+}  // namespace
+
+bool process_pipelined(const ChainEffects& chain, AudioBuffer& buffer) {
+    const int32_t n = sample_count(buffer);
+    const int32_t ch = buffer.channels;
+    if (n < 1 || (ch != 1 && ch != 2) || n % ch != 0 || buffer.sample_rate <= 0) return false;
+    float* s = buffer.samples.data();
+    if (ch == 1) run_with_bands<1>(chain, s, n, buffer.sample_rate);
+    else run_with_bands<2>(chain, s, n / 2, buffer.sample_rate);
+    return true;
+}
+
+}  // namespace corvassa

@@ -1,0 +1,219 @@
+#pragma once
+
+// The equalizer's cascade as a wavefront, shared by Equalizer::process and
+// the pipelined chain.
+//
+// At step t band b filters frame t - b. The bands of one step are then
+// independent and sit side by side in the lanes of four-lane vectors, one
+// lane per band and channel, so their recursions overlap instead of each
+// band waiting for the one before it. Every band still sees its own input
+// sequence, in order, with the same operations: the results are bit for bit
+// those of running each frame through every band in turn.
+//
+// Invariant: after step t, band b has filtered frame t - b (while
+// 0 <= t - b < frames); the output of step t is frame t - (N - 1).
+//
+// Lanes. Band b, channel c sits in vector b % V at lane (b / V) * C + c, with
+// V vectors for N bands. The next band of a lane is the same lane of the next
+// vector, so passing every band's output on is a plain register move; only
+// the wrap from the last vector to the first shifts lanes, once per step.
+// Lanes past the last band are padding that no result reads. Ten bands:
+//
+//   one channel (V = 3)              two channels (V = 5)
+//            lane 0 1 2 3                     lanes 0,1  2,3  (L,R each)
+//   vector 0:     0 3 6 9            vector 0:       0    5
+//   vector 1:     1 4 7 -            vector 1:       1    6
+//   vector 2:     2 5 8 -            vector 2:       2    7
+//                                    vector 3:       3    8
+//                                    vector 4:       4    9
+//
+// The states live in three layouts:
+// - in the effect, Equalizer::band_states[band] holds z1, z2 of channel 0,
+//   then of channel 1, and so on;
+// - for one run, the slot order: the bands that take part (passed-over bands
+//   left out) numbered 0 .. N-1, band b and channel c in slot b * C + c of
+//   separate z1 and z2 arrays (Equalizer::load_states and store_states);
+// - inside the wavefront, the lanes above (load and store).
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "../core/force_inline.h"
+#include "equalizer.h"
+#include "lanes.h"
+
+namespace corvassa {
+
+template <int N, int C>
+struct Wavefront {
+    static_assert(N >= 1 && (C == 1 || C == 2), "one to ten bands of one or two channels");
+    static constexpr int kBandsPerVector = 4 / C;
+    static constexpr int kVectors = (N + kBandsPerVector - 1) / kBandsPerVector;
+    static constexpr int vector_of(int band) { return band % kVectors; }
+    static constexpr int lane_of(int band, int channel) { return (band / kVectors) * C + channel; }
+    static constexpr int kLatency = N - 1;  // step t puts out frame t - kLatency
+
+    Float4 b0[kVectors], k[kVectors], b2[kVectors], a2[kVectors];
+    Float4 z1[kVectors], z2[kVectors], x[kVectors], y[kVectors];
+    Int4 band[kVectors];  // each lane's band, for the masks of the ramps
+
+    // Coefficients of bands 0 .. N-1, states in slot order.
+    CORVASSA_FORCE_INLINE void load(const BandCoefficients* coefs, const float* z1_slots,
+                                    const float* z2_slots) {
+        // Staged through plain arrays: building the vectors lane by lane
+        // would go through memory anyway.
+        float b0_lanes[kVectors][4] = {}, k_lanes[kVectors][4] = {};
+        float b2_lanes[kVectors][4] = {}, a2_lanes[kVectors][4] = {};
+        float z1_lanes[kVectors][4] = {}, z2_lanes[kVectors][4] = {};
+        int32_t band_lanes[kVectors][4];
+        for (int v = 0; v < kVectors; ++v)
+            for (int l = 0; l < 4; ++l) band_lanes[v][l] = 1 << 30;  // padding is never busy
+        for (int b = 0; b < N; ++b) {
+            for (int c = 0; c < C; ++c) {
+                const int v = vector_of(b), l = lane_of(b, c);
+                b0_lanes[v][l] = coefs[b].b0;
+                k_lanes[v][l] = coefs[b].k;
+                b2_lanes[v][l] = coefs[b].b2;
+                a2_lanes[v][l] = coefs[b].a2;
+                z1_lanes[v][l] = z1_slots[b * C + c];
+                z2_lanes[v][l] = z2_slots[b * C + c];
+                band_lanes[v][l] = b;
+            }
+        }
+        for (int v = 0; v < kVectors; ++v) {
+            std::memcpy(&b0[v], b0_lanes[v], sizeof(Float4));
+            std::memcpy(&k[v], k_lanes[v], sizeof(Float4));
+            std::memcpy(&b2[v], b2_lanes[v], sizeof(Float4));
+            std::memcpy(&a2[v], a2_lanes[v], sizeof(Float4));
+            std::memcpy(&z1[v], z1_lanes[v], sizeof(Float4));
+            std::memcpy(&z2[v], z2_lanes[v], sizeof(Float4));
+            std::memcpy(&band[v], band_lanes[v], sizeof(Int4));
+            y[v] = Float4{0, 0, 0, 0};
+        }
+    }
+
+    CORVASSA_FORCE_INLINE void store(float* z1_slots, float* z2_slots) const {
+        for (int b = 0; b < N; ++b) {
+            for (int c = 0; c < C; ++c) {
+                z1_slots[b * C + c] = z1[vector_of(b)][lane_of(b, c)];
+                z2_slots[b * C + c] = z2[vector_of(b)][lane_of(b, c)];
+            }
+        }
+    }
+
+    static CORVASSA_FORCE_INLINE Float4 input(const float* frame) {
+        if constexpr (C == 1) return Float4{frame[0], 0, 0, 0};
+        else return Float4{frame[0], frame[1], 0, 0};
+    }
+
+    // The frame that the last band finished in this step.
+    CORVASSA_FORCE_INLINE void output(float* frame) const {
+        frame[0] = y[vector_of(N - 1)][lane_of(N - 1, 0)];
+        if constexpr (C == 2) frame[1] = y[vector_of(N - 1)][lane_of(N - 1, 1)];
+    }
+
+    // A step in which every band has a frame.
+    CORVASSA_FORCE_INLINE void step(Float4 in) {
+        shift_in(in);
+        filter();
+    }
+
+    // One of the first and last N - 1 steps of a run of `frames` frames,
+    // where some bands have no frame: their states must stay exactly as they
+    // are.
+    CORVASSA_FORCE_INLINE void masked_step(Float4 in, int64_t t, int64_t frames) {
+        shift_in(in);
+        Float4 z1_old[kVectors], z2_old[kVectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v) {
+            z1_old[v] = z1[v];
+            z2_old[v] = z2[v];
+        }
+        filter();
+        // Band b is busy if oldest < b <= now. Both are clamped into the
+        // band range so that no block length can overflow them.
+        const int32_t now = static_cast<int32_t>(std::min<int64_t>(t, N));
+        const int32_t oldest = static_cast<int32_t>(std::max<int64_t>(t - frames, -1));
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v) {
+            const Int4 busy = (band[v] <= now) & (band[v] > oldest);
+            z1[v] = select(busy, z1[v], z1_old[v]);
+            z2[v] = select(busy, z2[v], z2_old[v]);
+        }
+    }
+
+private:
+    // Every band's input is the previous band's last output; band 0 takes
+    // the new frame.
+    CORVASSA_FORCE_INLINE void shift_in(Float4 in) {
+#pragma GCC unroll 8
+        for (int v = kVectors - 1; v > 0; --v) x[v] = y[v - 1];
+        // Lanes move up by C and the new frame fills the bottom: a shift
+        // with zero fill and an insert are one instruction each.
+        const Float4 zero = {0, 0, 0, 0};
+        if constexpr (C == 1) {
+            const Float4 shifted = __builtin_shufflevector(y[kVectors - 1], zero, 4, 0, 1, 2);
+            x[0] = __builtin_shufflevector(shifted, in, 4, 1, 2, 3);
+        } else {
+            x[0] = __builtin_shufflevector(in, y[kVectors - 1], 0, 1, 4, 5);
+        }
+    }
+
+    // Transposed direct form II in every lane, each operation rounded on its
+    // own in this grouping.
+    CORVASSA_FORCE_INLINE void filter() {
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v) {
+            const Float4 in = x[v];
+            const Float4 out = z1[v] + (in * b0[v]);
+            z1[v] = z2[v] + ((in * k[v]) - (k[v] * out));
+            z2[v] = (in * b2[v]) - (a2[v] * out);
+            y[v] = out;
+        }
+    }
+};
+
+// Filters frames s[0], s[stride], ... (C consecutive samples each) in place:
+// step t reads frame t and writes frame t - (N - 1). Steps N-1 .. frames-1
+// have every band busy; the ones before and after are the ramps.
+template <int N, int C>
+CORVASSA_FORCE_INLINE void run_wavefront(Wavefront<N, C>& w, float* s, int64_t frames,
+                                         int64_t stride) {
+    using Wave = Wavefront<N, C>;
+    const int64_t steps = frames + N - 1;
+    int64_t t = 0;
+    for (; t < steps && (t < N - 1 || t >= frames); ++t) {
+        w.masked_step(t < frames ? Wave::input(s + t * stride) : Float4{0, 0, 0, 0}, t, frames);
+        if (t >= N - 1) w.output(s + (t - (N - 1)) * stride);
+    }
+    for (; t < frames; ++t) {
+        w.step(Wave::input(s + t * stride));
+        w.output(s + (t - (N - 1)) * stride);
+    }
+    for (; t < steps; ++t) {
+        w.masked_step(Float4{0, 0, 0, 0}, t, frames);
+        w.output(s + (t - (N - 1)) * stride);
+    }
+}
+
+// Calls visit(std::integral_constant<int, N>()) with N = bands, 1 to 10, so
+// that a run is compiled for each band count.
+template <typename Visit>
+CORVASSA_FORCE_INLINE void with_band_count(size_t bands, Visit&& visit) {
+    switch (bands) {
+        case 1: return visit(std::integral_constant<int, 1>());
+        case 2: return visit(std::integral_constant<int, 2>());
+        case 3: return visit(std::integral_constant<int, 3>());
+        case 4: return visit(std::integral_constant<int, 4>());
+        case 5: return visit(std::integral_constant<int, 5>());
+        case 6: return visit(std::integral_constant<int, 6>());
+        case 7: return visit(std::integral_constant<int, 7>());
+        case 8: return visit(std::integral_constant<int, 8>());
+        case 9: return visit(std::integral_constant<int, 9>());
+        case 10: return visit(std::integral_constant<int, 10>());
+    }
+}
+
+}  // namespace corvassa
