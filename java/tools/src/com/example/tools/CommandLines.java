@@ -1,5 +1,6 @@
 package com.example.tools;
 
+import java.io.IOException;
 import java.io.PrintStream;
 import java.io.PrintWriter;
 import java.util.LinkedHashMap;
@@ -48,6 +49,33 @@ final class CommandLines {
             return line.execute(args);
         } catch (OutOfMemoryError e) {
             err.println(name + ": out of memory (a larger heap: JAVA_TOOL_OPTIONS=-Xmx4g)");
+            return FAILED;
+        }
+    }
+
+    /** A tool's work once its command line is known to be sound. */
+    interface Work {
+        void run() throws IOException, ChainOptions.StrictFailure;
+    }
+
+    /**
+     * Runs work unless problem (a command-line fault found by the tool, or
+     * null) stops it first; returns the exit status, with one line on err for
+     * any failure.
+     */
+    static int perform(String name, String problem, PrintStream err, Work work) {
+        if (problem != null) {
+            err.println(name + ": " + problem + " (--help for usage)");
+            return USAGE;
+        }
+        try {
+            work.run();
+            return DONE;
+        } catch (ChainOptions.StrictFailure e) {
+            err.println(name + ": " + e.getMessage());
+            return STRICT;
+        } catch (IOException e) {
+            err.println(name + ": " + e.getMessage());
             return FAILED;
         }
     }

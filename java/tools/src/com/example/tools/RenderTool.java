@@ -99,33 +99,21 @@ public final class RenderTool implements Callable<Integer> {
 
     @Override
     public Integer call() {
-        String problem = checkCommandLine();
-        if (problem != null) {
-            err.println(NAME + ": " + problem + " (--help for usage)");
-            return CommandLines.USAGE;
-        }
+        return CommandLines.perform(NAME, checkCommandLine(), err, this::renderFiles);
+    }
+
+    private void renderFiles() throws IOException, ChainOptions.StrictFailure {
         input = demo ? null : files.get(0);
         output = files.get(files.size() - 1);
-        Settings settings = chainOptions.settings;
-        try {
-            if (!dry) chainOptions.readConfig(NAME, err, new float[Settings.PARAM_COUNT],
-                    new float[Settings.BAND_COUNT]);
-            try (SampleSource source = openSource();
-                    OutputFile target = OutputFile.create(output, inputs(settings))) {
-                CommandLines.checkExtension(NAME, output, ".wav", err);
-                Result result = render(source, target);
-                target.commit();
-                PrintStream summary = target.isStandardOutput() ? err : out;
-                if (!chainOptions.quiet) printSummary(source, result, summary);
-                warn(source, result);
-            }
-            return CommandLines.DONE;
-        } catch (ChainOptions.StrictFailure e) {
-            err.println(NAME + ": " + e.getMessage());
-            return CommandLines.STRICT;
-        } catch (IOException e) {
-            err.println(NAME + ": " + e.getMessage());
-            return CommandLines.FAILED;
+        if (!dry) chainOptions.readConfig(NAME, err, new float[Settings.PARAM_COUNT], new float[Settings.BAND_COUNT]);
+        try (SampleSource source = openSource();
+                OutputFile target = OutputFile.create(output, inputs(chainOptions.settings))) {
+            CommandLines.checkExtension(NAME, output, ".wav", err);
+            Result result = render(source, target);
+            target.commit();
+            PrintStream summary = target.isStandardOutput() ? err : out;
+            if (!chainOptions.quiet) printSummary(source, result, summary);
+            warn(source, result);
         }
     }
 

@@ -119,21 +119,7 @@ public final class ResponseTool {
 
         @Override
         public Integer call() {
-            String problem = checkCommandLine();
-            if (problem != null) {
-                err.println(NAME + ": " + problem + " (--help for usage)");
-                return CommandLines.USAGE;
-            }
-            try {
-                measureAndDraw();
-                return CommandLines.DONE;
-            } catch (ChainOptions.StrictFailure e) {
-                err.println(NAME + ": " + e.getMessage());
-                return CommandLines.STRICT;
-            } catch (IOException e) {
-                err.println(NAME + ": " + e.getMessage());
-                return CommandLines.FAILED;
-            }
+            return CommandLines.perform(NAME, checkCommandLine(), err, this::measureAndDraw);
         }
 
         private String checkCommandLine() {
