@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "../effects/bass_boost.h"
 #include "../effects/dynamic_range_compressor.h"
@@ -130,6 +131,50 @@ CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C
     peaks[f] = Compressor::frame_peak(reinterpret_cast<const float*>(&staged[f]), C);
 }
 
+// Frames first .. count-1 of a chunk all hold the same bits.
+template <int C>
+CORVASSA_FORCE_INLINE bool repeated_frame(const float* in, int64_t first, int64_t count) {
+    using Bits = std::conditional_t<C == 1, uint32_t, uint64_t>;
+    Bits frame, other;
+    std::memcpy(&frame, in + first * C, sizeof frame);
+    for (int64_t f = first + 1; f < count; ++f) {
+        std::memcpy(&other, in + f * C, sizeof other);
+        if (other != frame) return false;
+    }
+    return true;
+}
+
+template <typename T>
+CORVASSA_FORCE_INLINE bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The front's steps depend on nothing but their states and the frame, so a
+// frame that leaves every state as it found it, followed by copies of
+// itself, gives the same output over and over: the rest of the chunk takes
+// that output without running the steps. Silence after loud input comes to
+// this once the bass boost's low-pass rests on its last subnormal, and
+// subnormal operands make every step of the front slower on some cores.
+// Returns the first frame still to run (count when the chunk is done).
+template <int C>
+CORVASSA_FORCE_INLINE int64_t repeat_steady_frame(Front<C>& front, const float* in,
+                                                  Frame<C>* staged, float* peaks, int64_t f,
+                                                  int64_t count) {
+    if (f + 1 >= count || !repeated_frame<C>(in, f, count)) return f;
+    const Front<C> before = front;
+    front_frame<C, false, false>(front, in, staged, peaks, f);
+    if (!same_bits(before.bass, front.bass) || !same_bits(before.treble_h, front.treble_h) ||
+        !same_bits(before.treble_prev, front.treble_prev) ||
+        !same_bits(before.clarity_h, front.clarity_h) ||
+        !same_bits(before.clarity_prev, front.clarity_prev))
+        return f + 1;
+    for (int64_t g = f + 1; g < count; ++g) {
+        staged[g] = staged[f];
+        peaks[g] = peaks[f];
+    }
+    return count;
+}
+
 // A bass state that ends a chunk non-finite turned so at some sample of it
 // (it stays non-finite until the end of the run): the chunk runs again from
 // the states it started with, with the bass boost's check on every sample.
@@ -208,6 +253,7 @@ void run_pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs, fl
         const Front<C> start = front;
         int64_t f = 0;
         if (base == 0) front_frame<C, true, false>(front, in, staged, peaks, f++);
+        f = repeat_steady_frame<C>(front, in, staged, peaks, f, length);
         for (; f < length; ++f) front_frame<C, false, false>(front, in, staged, peaks, f);
         if (!all_finite(front.bass))
             front = rerun_checked<C>(start, in, length, base == 0, staged, peaks);

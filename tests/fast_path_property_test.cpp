@@ -287,5 +287,51 @@ TEST(FastPathPropertyTest, WholeChainOnEveryBlockShape) {
     current_params = AudioParams();
 }
 
+// Long runs of one repeated frame after loud input, where the pipelined pass
+// repeats a frame's output once the front's states stop changing: silence
+// (+0 and -0), DC, a subnormal, NaN and infinity, stereo frames with unequal
+// channels, cut into random blocks and chunks, with parameter changes.
+TEST(FastPathPropertyTest, WholeChainOnRepeatedFrames) {
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        Random r(seed * 40503u);
+        current_params = AudioParams();
+        const char* device = random_device(r);
+        AudioProcessor processor(device);
+        reference::Chain chain(current_params, device);
+        const int channels = r.uniform(1, 2);
+        const int rate = r.pick<int>({44100, 48000, 96000});
+        AudioParams p = r.uniform(0, 2) == 0 ? r.params() : AudioParams();
+        processor.update_params(p);
+        chain.update_params(p);
+        for (int run = 0; run < 6; ++run) {
+            std::vector<float> stream = r.block(static_cast<size_t>(r.uniform(1, 900)) * channels, 0);
+            const float left = r.pick<float>({0.0f, -0.0f, 0.25f, -1e-40f, NAN, kInf});
+            const float right = r.uniform(0, 2) == 0 ? r.pick<float>({0.0f, 0.5f, -0.0f}) : left;
+            const size_t repeats = static_cast<size_t>(r.uniform(600, 3000));
+            for (size_t f = 0; f < repeats; ++f) {
+                stream.push_back(left);
+                if (channels == 2) stream.push_back(right);
+            }
+            if (r.uniform(0, 5) == 0) {
+                p = r.params();
+                processor.update_params(p);
+                chain.update_params(p);
+            }
+            for (size_t at = 0; at < stream.size();) {
+                const size_t frames = r.pick<size_t>({1, 63, 64, 65, 480, static_cast<size_t>(r.uniform(1, 1100))});
+                const size_t n = std::min(frames * channels, stream.size() - at);
+                std::vector<float> expected(stream.begin() + at, stream.begin() + at + n);
+                std::vector<float> out(n);
+                processor.process_samples(expected.data(), out.data(), n, channels, rate);
+                chain.process(expected, channels, rate);
+                ASSERT_TRUE(same_bits(out, expected))
+                    << "seed " << seed << " run " << run << " at " << at << " channels " << channels;
+                at += n;
+            }
+        }
+    }
+    current_params = AudioParams();
+}
+
 }  // namespace
 }  // namespace corvassa::test
