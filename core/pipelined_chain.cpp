@@ -95,8 +95,10 @@ struct Front {
     // the first frame is its own predecessor.
     F treble_h{}, treble_prev{}, clarity_h{}, clarity_prev{};
 
+    // The front in two halves, so that a loop can run the second half of one
+    // frame beside the first half of the next (front_frames).
     template <bool kFirst, bool kChecked>
-    CORVASSA_FORCE_INLINE F frame(F x) {
+    CORVASSA_FORCE_INLINE F first_half(F x) {
         if constexpr (!kChecked) {
             x = BassBoost::boost_sample(x, bass, bass_gain);
         } else if constexpr (C == 1) {
@@ -111,6 +113,11 @@ struct Front {
         if constexpr (kFirst) treble_prev = x;
         x = HighPassBoost::boost_sample(x, treble_prev, treble_h, treble_gain);
         treble_prev = x;
+        return x;
+    }
+
+    template <bool kFirst>
+    CORVASSA_FORCE_INLINE F second_half(F x) {
         if constexpr (C == 2) {
             float left = x[0], right = x[1];
             SpatialEffect::widen_pair(left, right, width);
@@ -121,14 +128,42 @@ struct Front {
         clarity_prev = x;
         return VolumeBoost::clip_sample(x, volume_gain);
     }
+
+    template <bool kFirst, bool kChecked>
+    CORVASSA_FORCE_INLINE F frame(F x) {
+        return second_half<kFirst>(first_half<kFirst, kChecked>(x));
+    }
 };
+
+template <int C>
+CORVASSA_FORCE_INLINE void stage(Frame<C> y, Frame<C>* staged, float* peaks, int64_t f) {
+    staged[f] = y;
+    peaks[f] = Compressor::frame_peak(reinterpret_cast<const float*>(&staged[f]), C);
+}
 
 // Frame f of a chunk through the front, into the chunk's staging and peaks.
 template <int C, bool kFirst, bool kChecked>
 CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C>* staged,
                                        float* peaks, int64_t f) {
-    staged[f] = front.template frame<kFirst, kChecked>(load_frame<C>(in + f * C));
-    peaks[f] = Compressor::frame_peak(reinterpret_cast<const float*>(&staged[f]), C);
+    stage<C>(front.template frame<kFirst, kChecked>(load_frame<C>(in + f * C)), staged, peaks, f);
+}
+
+// Frames f .. count-1 of a chunk (none the first of its block) through the
+// front. A frame's chain through the five effects is longer than the core's
+// window of independent work reaches, so each step runs the first half of
+// frame f + 1 and the second half of frame f: two independent chains side
+// by side, which an in-order core issues interleaved as well.
+template <int C>
+CORVASSA_FORCE_INLINE void front_frames(Front<C>& front, const float* in, Frame<C>* staged,
+                                        float* peaks, int64_t f, int64_t count) {
+    if (f >= count) return;
+    Frame<C> half = front.template first_half<false, false>(load_frame<C>(in + f * C));
+    for (; f + 1 < count; ++f) {
+        const Frame<C> next = front.template first_half<false, false>(load_frame<C>(in + (f + 1) * C));
+        stage<C>(front.template second_half<false>(half), staged, peaks, f);
+        half = next;
+    }
+    stage<C>(front.template second_half<false>(half), staged, peaks, f);
 }
 
 // Frames first .. count-1 of a chunk all hold the same bits.
@@ -254,7 +289,7 @@ void run_pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs, fl
         int64_t f = 0;
         if (base == 0) front_frame<C, true, false>(front, in, staged, peaks, f++);
         f = repeat_steady_frame<C>(front, in, staged, peaks, f, length);
-        for (; f < length; ++f) front_frame<C, false, false>(front, in, staged, peaks, f);
+        front_frames<C>(front, in, staged, peaks, f, length);
         if (!all_finite(front.bass))
             front = rerun_checked<C>(start, in, length, base == 0, staged, peaks);
         fx.compressor->chunk_targets(block, chunk, length);
