@@ -95,10 +95,11 @@ struct Front {
     // the first frame is its own predecessor.
     F treble_h{}, treble_prev{}, clarity_h{}, clarity_prev{};
 
-    // The front in two halves, so that a loop can run the second half of one
-    // frame beside the first half of the next (front_frames).
+    // The front in three stages, so that a loop can run the stages of three
+    // consecutive frames side by side (front_frames): bass and treble boost,
+    // then widener and clarity, then the volume boost.
     template <bool kFirst, bool kChecked>
-    CORVASSA_FORCE_INLINE F first_half(F x) {
+    CORVASSA_FORCE_INLINE F bass_and_treble(F x) {
         if constexpr (!kChecked) {
             x = BassBoost::boost_sample(x, bass, bass_gain);
         } else if constexpr (C == 1) {
@@ -117,7 +118,7 @@ struct Front {
     }
 
     template <bool kFirst>
-    CORVASSA_FORCE_INLINE F second_half(F x) {
+    CORVASSA_FORCE_INLINE F widen_and_clarity(F x) {
         if constexpr (C == 2) {
             float left = x[0], right = x[1];
             SpatialEffect::widen_pair(left, right, width);
@@ -126,44 +127,60 @@ struct Front {
         if constexpr (kFirst) clarity_prev = x;
         x = HighPassBoost::boost_sample(x, clarity_prev, clarity_h, clarity_gain);
         clarity_prev = x;
-        return VolumeBoost::clip_sample(x, volume_gain);
+        return x;
     }
+
+    CORVASSA_FORCE_INLINE F volume(F x) const { return VolumeBoost::clip_sample(x, volume_gain); }
 
     template <bool kFirst, bool kChecked>
     CORVASSA_FORCE_INLINE F frame(F x) {
-        return second_half<kFirst>(first_half<kFirst, kChecked>(x));
+        return volume(widen_and_clarity<kFirst>(bass_and_treble<kFirst, kChecked>(x)));
     }
 };
 
+// A frame out of the front, into the chunk's staging and peaks.
 template <int C>
-CORVASSA_FORCE_INLINE void stage(Frame<C> y, Frame<C>* staged, float* peaks, int64_t f) {
+CORVASSA_FORCE_INLINE void stage_frame(Frame<C> y, Frame<C>* staged, float* peaks, int64_t f) {
     staged[f] = y;
     peaks[f] = Compressor::frame_peak(reinterpret_cast<const float*>(&staged[f]), C);
 }
 
-// Frame f of a chunk through the front, into the chunk's staging and peaks.
+// Frame f of a chunk through the front.
 template <int C, bool kFirst, bool kChecked>
 CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C>* staged,
                                        float* peaks, int64_t f) {
-    stage<C>(front.template frame<kFirst, kChecked>(load_frame<C>(in + f * C)), staged, peaks, f);
+    stage_frame<C>(front.template frame<kFirst, kChecked>(load_frame<C>(in + f * C)), staged,
+                   peaks, f);
 }
 
 // Frames f .. count-1 of a chunk (none the first of its block) through the
-// front. A frame's chain through the five effects is longer than the core's
-// window of independent work reaches, so each step runs the first half of
-// frame f + 1 and the second half of frame f: two independent chains side
-// by side, which an in-order core issues interleaved as well.
+// front. One frame's chain through the five effects is deeper than the
+// core's window of independent work, so each step runs the first stage of
+// frame f + 2, the second of frame f + 1 and the last of frame f: three
+// independent chains side by side, which an in-order core issues
+// interleaved as well. Each effect still sees its frames in order.
 template <int C>
 CORVASSA_FORCE_INLINE void front_frames(Front<C>& front, const float* in, Frame<C>* staged,
                                         float* peaks, int64_t f, int64_t count) {
-    if (f >= count) return;
-    Frame<C> half = front.template first_half<false, false>(load_frame<C>(in + f * C));
-    for (; f + 1 < count; ++f) {
-        const Frame<C> next = front.template first_half<false, false>(load_frame<C>(in + (f + 1) * C));
-        stage<C>(front.template second_half<false>(half), staged, peaks, f);
-        half = next;
+    if (count - f < 2) {
+        if (f < count) front_frame<C, false, false>(front, in, staged, peaks, f);
+        return;
     }
-    stage<C>(front.template second_half<false>(half), staged, peaks, f);
+    auto first = [&](int64_t g) {
+        return front.template bass_and_treble<false, false>(load_frame<C>(in + g * C));
+    };
+    Frame<C> second = front.template widen_and_clarity<false>(first(f));
+    Frame<C> next = first(f + 1);
+    for (; f + 2 < count; ++f) {
+        const Frame<C> after_next = first(f + 2);
+        const Frame<C> next_second = front.template widen_and_clarity<false>(next);
+        stage_frame<C>(front.volume(second), staged, peaks, f);
+        second = next_second;
+        next = after_next;
+    }
+    stage_frame<C>(front.volume(second), staged, peaks, f);
+    stage_frame<C>(front.volume(front.template widen_and_clarity<false>(next)), staged, peaks,
+                   f + 1);
 }
 
 // Frames first .. count-1 of a chunk all hold the same bits.
