@@ -16,12 +16,11 @@
 //
 // Overlap written into the code: the back's ten bands sit side by side in
 // vector lanes, and the envelope's recursion beside them is independent of
-// theirs within one step. Overlap left to out-of-order hardware: the front's
-// three recursions follow each other within a frame, so they overlap only
-// across frames. (One loop running the front of the next chunk beside the
-// back of this one writes that overlap in too, and llvm-mca rates it 6 to
-// 14 % faster on an in-order Cortex-A55, but with both stages' states live at
-// once x86-64's 16 vector registers overflow and it runs slower there.)
+// theirs within one step; the front's loop has three consecutive frames in
+// flight, each in a different stage of the front (front_frames). (One loop
+// running the front of the next chunk beside the back of this one ran no
+// faster on x86-64, where both stages' states overflow the 16 vector
+// registers.)
 //
 // Every effect sees exactly the samples it sees in the chain, in the same
 // order, through its own inlined step.
