@@ -16,12 +16,11 @@
 //
 // Overlap written into the code: the back's ten bands sit side by side in
 // vector lanes, and the envelope's recursion beside them is independent of
-// theirs within one step. Overlap left to out-of-order hardware: the front's
-// three recursions follow each other within a frame, so they overlap only
-// across frames. (One loop running the front of the next chunk beside the
-// back of this one writes that overlap in too, and llvm-mca rates it 6 to
-// 14 % faster on an in-order Cortex-A55, but with both stages' states live at
-// once x86-64's 16 vector registers overflow and it runs slower there.)
+// theirs within one step; the front's loop has three consecutive frames in
+// flight, each in a different stage of the front (front_frames). (One loop
+// running the front of the next chunk beside the back of this one ran no
+// faster on x86-64, where both stages' states overflow the 16 vector
+// registers.)
 //
 // Every effect sees exactly the samples it sees in the chain, in the same
 // order, through its own inlined step.
@@ -29,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "../effects/bass_boost.h"
 #include "../effects/dynamic_range_compressor.h"
@@ -94,8 +94,11 @@ struct Front {
     // the first frame is its own predecessor.
     F treble_h{}, treble_prev{}, clarity_h{}, clarity_prev{};
 
+    // The front in three stages, so that a loop can run the stages of three
+    // consecutive frames side by side (front_frames): bass and treble boost,
+    // then widener and clarity, then the volume boost.
     template <bool kFirst, bool kChecked>
-    CORVASSA_FORCE_INLINE F frame(F x) {
+    CORVASSA_FORCE_INLINE F bass_and_treble(F x) {
         if constexpr (!kChecked) {
             x = BassBoost::boost_sample(x, bass, bass_gain);
         } else if constexpr (C == 1) {
@@ -110,6 +113,11 @@ struct Front {
         if constexpr (kFirst) treble_prev = x;
         x = HighPassBoost::boost_sample(x, treble_prev, treble_h, treble_gain);
         treble_prev = x;
+        return x;
+    }
+
+    template <bool kFirst>
+    CORVASSA_FORCE_INLINE F widen_and_clarity(F x) {
         if constexpr (C == 2) {
             float left = x[0], right = x[1];
             SpatialEffect::widen_pair(left, right, width);
@@ -118,16 +126,104 @@ struct Front {
         if constexpr (kFirst) clarity_prev = x;
         x = HighPassBoost::boost_sample(x, clarity_prev, clarity_h, clarity_gain);
         clarity_prev = x;
-        return VolumeBoost::clip_sample(x, volume_gain);
+        return x;
+    }
+
+    CORVASSA_FORCE_INLINE F volume(F x) const { return VolumeBoost::clip_sample(x, volume_gain); }
+
+    template <bool kFirst, bool kChecked>
+    CORVASSA_FORCE_INLINE F frame(F x) {
+        return volume(widen_and_clarity<kFirst>(bass_and_treble<kFirst, kChecked>(x)));
     }
 };
 
-// Frame f of a chunk through the front, into the chunk's staging and peaks.
+// A frame out of the front, into the chunk's staging and peaks.
+template <int C>
+CORVASSA_FORCE_INLINE void stage_frame(Frame<C> y, Frame<C>* staged, float* peaks, int64_t f) {
+    staged[f] = y;
+    peaks[f] = Compressor::frame_peak(reinterpret_cast<const float*>(&staged[f]), C);
+}
+
+// Frame f of a chunk through the front.
 template <int C, bool kFirst, bool kChecked>
 CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C>* staged,
                                        float* peaks, int64_t f) {
-    staged[f] = front.template frame<kFirst, kChecked>(load_frame<C>(in + f * C));
-    peaks[f] = Compressor::frame_peak(reinterpret_cast<const float*>(&staged[f]), C);
+    stage_frame<C>(front.template frame<kFirst, kChecked>(load_frame<C>(in + f * C)), staged,
+                   peaks, f);
+}
+
+// Frames f .. count-1 of a chunk (none the first of its block) through the
+// front. One frame's chain through the five effects is deeper than the
+// core's window of independent work, so each step runs the first stage of
+// frame f + 2, the second of frame f + 1 and the last of frame f: three
+// independent chains side by side, which an in-order core issues
+// interleaved as well. Each effect still sees its frames in order.
+template <int C>
+CORVASSA_FORCE_INLINE void front_frames(Front<C>& front, const float* in, Frame<C>* staged,
+                                        float* peaks, int64_t f, int64_t count) {
+    if (count - f < 2) {
+        if (f < count) front_frame<C, false, false>(front, in, staged, peaks, f);
+        return;
+    }
+    auto first = [&](int64_t g) {
+        return front.template bass_and_treble<false, false>(load_frame<C>(in + g * C));
+    };
+    Frame<C> second = front.template widen_and_clarity<false>(first(f));
+    Frame<C> next = first(f + 1);
+    for (; f + 2 < count; ++f) {
+        const Frame<C> after_next = first(f + 2);
+        const Frame<C> next_second = front.template widen_and_clarity<false>(next);
+        stage_frame<C>(front.volume(second), staged, peaks, f);
+        second = next_second;
+        next = after_next;
+    }
+    stage_frame<C>(front.volume(second), staged, peaks, f);
+    stage_frame<C>(front.volume(front.template widen_and_clarity<false>(next)), staged, peaks,
+                   f + 1);
+}
+
+// Frames first .. count-1 of a chunk all hold the same bits.
+template <int C>
+CORVASSA_FORCE_INLINE bool repeated_frame(const float* in, int64_t first, int64_t count) {
+    using Bits = std::conditional_t<C == 1, uint32_t, uint64_t>;
+    Bits frame, other;
+    std::memcpy(&frame, in + first * C, sizeof frame);
+    for (int64_t f = first + 1; f < count; ++f) {
+        std::memcpy(&other, in + f * C, sizeof other);
+        if (other != frame) return false;
+    }
+    return true;
+}
+
+template <typename T>
+CORVASSA_FORCE_INLINE bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The front's steps depend on nothing but their states and the frame, so a
+// frame that leaves every state as it found it, followed by copies of
+// itself, gives the same output over and over: the rest of the chunk takes
+// that output without running the steps. Silence after loud input comes to
+// this once the bass boost's low-pass rests on its last subnormal, and
+// subnormal operands make every step of the front slower on some cores.
+// Returns the first frame still to run (count when the chunk is done).
+template <int C>
+CORVASSA_FORCE_INLINE int64_t repeat_steady_frame(Front<C>& front, const float* in,
+                                                  Frame<C>* staged, float* peaks, int64_t f,
+                                                  int64_t count) {
+    if (f + 1 >= count || !repeated_frame<C>(in, f, count)) return f;
+    const Front<C> before = front;
+    front_frame<C, false, false>(front, in, staged, peaks, f);
+    if (!same_bits(before.bass, front.bass) || !same_bits(before.treble_h, front.treble_h) ||
+        !same_bits(before.treble_prev, front.treble_prev) ||
+        !same_bits(before.clarity_h, front.clarity_h) ||
+        !same_bits(before.clarity_prev, front.clarity_prev))
+        return f + 1;
+    for (int64_t g = f + 1; g < count; ++g) {
+        staged[g] = staged[f];
+        peaks[g] = peaks[f];
+    }
+    return count;
 }
 
 // A bass state that ends a chunk non-finite turned so at some sample of it
@@ -208,7 +304,8 @@ void run_pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs, fl
         const Front<C> start = front;
         int64_t f = 0;
         if (base == 0) front_frame<C, true, false>(front, in, staged, peaks, f++);
-        for (; f < length; ++f) front_frame<C, false, false>(front, in, staged, peaks, f);
+        f = repeat_steady_frame<C>(front, in, staged, peaks, f, length);
+        front_frames<C>(front, in, staged, peaks, f, length);
         if (!all_finite(front.bass))
             front = rerun_checked<C>(start, in, length, base == 0, staged, peaks);
         fx.compressor->chunk_targets(block, chunk, length);

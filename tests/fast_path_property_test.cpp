@@ -218,6 +218,25 @@ TEST(FastPathPropertyTest, Equalizer) {
     }
 }
 
+// The library's processor beside the literal chain, for one device, both
+// made from current_params.
+struct ChainPair {
+    explicit ChainPair(const char* device) : processor(device), chain(current_params, device) {}
+    void update_params(const AudioParams& p) {
+        processor.update_params(p);
+        chain.update_params(p);
+    }
+    // One block through both; true when the outputs hold the same bits.
+    bool same_output(std::vector<float> block, int channels, int rate) {
+        std::vector<float> out(block.size());
+        processor.process_samples(block.data(), out.data(), block.size(), channels, rate);
+        chain.process(block, channels, rate);
+        return same_bits(out, block);
+    }
+    AudioProcessor processor;
+    reference::Chain chain;
+};
+
 TEST(FastPathPropertyTest, WholeChainWithParameterChanges) {
     for (unsigned seed = 1; seed <= 30; ++seed) {
         Random r(seed * 86028121);
@@ -282,6 +301,44 @@ TEST(FastPathPropertyTest, WholeChainOnEveryBlockShape) {
             ASSERT_TRUE(same_bits(out, expected))
                 << "seed " << seed << " block " << b << " channels " << channels << " rate " << rate
                 << " samples " << n;
+        }
+    }
+    current_params = AudioParams();
+}
+
+// Long runs of one repeated frame after loud input, where the pipelined pass
+// repeats a frame's output once the front's states stop changing: silence
+// (+0 and -0), DC, a subnormal, NaN and infinity, stereo frames with unequal
+// channels, cut into random blocks and chunks, with parameter changes.
+TEST(FastPathPropertyTest, WholeChainOnRepeatedFrames) {
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        Random r(seed * 40503u);
+        current_params = AudioParams();
+        ChainPair pair(random_device(r));
+        const int channels = r.uniform(1, 2);
+        const int rate = r.pick<int>({44100, 48000, 96000});
+        pair.update_params(r.uniform(0, 2) == 0 ? r.params() : AudioParams());
+        for (int run = 0; run < 6; ++run) {
+            const size_t loud = static_cast<size_t>(r.uniform(1, 900)) * channels;
+            std::vector<float> stream = r.block(loud, 0);
+            const float left = r.pick<float>({0.0f, -0.0f, 0.25f, -1e-40f, NAN, kInf});
+            const float right = r.uniform(0, 2) == 0 ? r.pick<float>({0.0f, 0.5f, -0.0f}) : left;
+            const size_t repeats = static_cast<size_t>(r.uniform(600, 3000));
+            for (size_t f = 0; f < repeats; ++f) {
+                stream.push_back(left);
+                if (channels == 2) stream.push_back(right);
+            }
+            if (r.uniform(0, 5) == 0) pair.update_params(r.params());
+            for (size_t at = 0; at < stream.size();) {
+                const size_t frames = r.pick<size_t>(
+                    {1, 63, 64, 65, 480, static_cast<size_t>(r.uniform(1, 1100))});
+                const size_t n = std::min(frames * channels, stream.size() - at);
+                const std::vector<float> block(stream.begin() + at, stream.begin() + at + n);
+                ASSERT_TRUE(pair.same_output(block, channels, rate))
+                    << "seed " << seed << " run " << run << " at " << at << " channels "
+                    << channels;
+                at += n;
+            }
         }
     }
     current_params = AudioParams();
