@@ -4,17 +4,14 @@ import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
-import picocli.CommandLine.ParameterException;
-import picocli.CommandLine.Spec;
 
 /** The options both tools share: what the chain is built from, and how much they say. */
 final class ChainOptions {
     final Settings settings = new Settings();
 
-    @Spec(Spec.Target.MIXEE)
-    private CommandSpec spec;
+    /** Why a value of --params or --eq is not understood (the first such), or null. */
+    String problem;
 
     @Option(names = "--config", order = 1, paramLabel = "FILE",
             description = {"Configuration file, read by the library (one \"key value\" per line; keys as in the"
@@ -66,7 +63,8 @@ final class ChainOptions {
         try {
             return Settings.numbers(option, text, min, max);
         } catch (UsageException e) {
-            throw new ParameterException(spec.commandLine(), e.getMessage());
+            if (problem == null) problem = e.getMessage();
+            return null;
         }
     }
 

@@ -118,6 +118,7 @@ public final class RenderTool implements Callable<Integer> {
     }
 
     private String checkCommandLine() {
+        if (chainOptions.problem != null) return chainOptions.problem;
         if (blockFrames < 1 || blockFrames > MAX_BLOCK_FRAMES) {
             return "--block takes 1 to " + MAX_BLOCK_FRAMES + " frames";
         }

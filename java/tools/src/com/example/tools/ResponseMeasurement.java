@@ -16,6 +16,15 @@ import java.util.Arrays;
  */
 final class ResponseMeasurement {
     static final float IMPULSE = 1e-4f;
+    /** Frequencies a response is evaluated at, log-spaced from 20 Hz to Nyquist. */
+    static final int POINTS = 400;
+    /**
+     * The effects that get a curve of their own, and their index in the six
+     * parameters (-1: the bands). The widener and the compressor get none:
+     * the measurement is a centred signal below the threshold.
+     */
+    static final String[] EFFECT_NAMES = {"bass boost", "treble boost", "clarity", "volume", "equalizer"};
+    private static final int[] EFFECT_PARAMS = {0, 1, 3, 4, -1};
     private static final int BLOCK_FRAMES = 480;
     private static final double SETTLE_SECONDS = 2.0;  // 40 release time constants
     private static final int LENGTH = 1 << 17;         // long enough for the 32 Hz band's ringing
@@ -38,6 +47,40 @@ final class ResponseMeasurement {
             System.arraycopy(part, 0, signal, start, n);
         }
         return Arrays.copyOfRange(signal, offset, signal.length);
+    }
+
+    /** A fresh processor holding exactly these values (mapped), and its impulse response. */
+    static float[] measure(String device, float[] params, float[] eqGains, int rate) {
+        Chain.open(device, params, eqGains);
+        return impulseResponse(rate);
+    }
+
+    /**
+     * Whether a fresh processor built as settings say (its config file read
+     * by the library itself) has the impulse response expected: the check
+     * that a tool's own reading of a file is the library's.
+     */
+    static boolean libraryGives(Settings settings, float[] expected, int rate) {
+        Chain.open(settings);
+        return Arrays.equals(expected, impulseResponse(rate));
+    }
+
+    /**
+     * The response of frequency-shaping effect e (an index into EFFECT_NAMES)
+     * alone: it keeps its value, every other effect is neutral.
+     */
+    static float[] measureEffect(int e, String device, float[] params, float[] eqGains, int rate) {
+        float[] p = neutralParams(device);
+        float[] bands = new float[Settings.BAND_COUNT];  // 0: every band passed over
+        if (EFFECT_PARAMS[e] >= 0) p[EFFECT_PARAMS[e]] = params[EFFECT_PARAMS[e]];
+        else bands = eqGains;
+        return measure(device, p, bands, rate);
+    }
+
+    /** Parameter values with which an effect leaves a small centred signal unchanged. */
+    static float[] neutralParams(String device) {
+        boolean pad = device.contains("Pad");
+        return new float[] {0, 0, 0.25f, 0, pad ? 1 / 1.65f : 1 / 1.5f, pad ? 15 : 10};
     }
 
     /** Gain in dB of an impulse response at each frequency. */

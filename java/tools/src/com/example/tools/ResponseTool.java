@@ -9,7 +9,6 @@ import java.io.PrintWriter;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 import java.util.concurrent.Callable;
@@ -34,14 +33,11 @@ import picocli.CommandLine.Parameters;
  */
 public final class ResponseTool {
     static final String NAME = "corvassa-response";
-    static final int POINTS = 400;
     static final int MIN_WIDTH = 400;
     static final int MIN_HEIGHT = 300;
     static final int MAX_SIZE = 8000;
 
-    /** The effects that get a curve of their own: name, index in params (-1: the bands), colour. */
-    private static final String[] EFFECT_NAMES = {"bass boost", "treble boost", "clarity", "volume", "equalizer"};
-    private static final int[] EFFECT_PARAMS = {0, 1, 3, 4, -1};
+    /** The colours of ResponseMeasurement.EFFECT_NAMES' curves. */
     private static final Color[] EFFECT_COLORS = {
         new Color(214, 39, 40), new Color(31, 119, 180), new Color(23, 190, 207), new Color(127, 127, 127),
         new Color(44, 160, 44)
@@ -68,8 +64,7 @@ public final class ResponseTool {
 
     /**
      * The command line and the run. It is a class of its own so that code
-     * using only this class's constants and neutralParams needs no picocli
-     * when it is compiled.
+     * using only this class's constants needs no picocli when it is compiled.
      */
     @Command(name = ResponseTool.NAME, mixinStandardHelpOptions = true, versionProvider = Version.class,
             sortOptions = false, usageHelpAutoWidth = true,
@@ -123,6 +118,7 @@ public final class ResponseTool {
         }
 
         private String checkCommandLine() {
+            if (chainOptions.problem != null) return chainOptions.problem;
             if (rate < 8000 || rate > 384000) return "--rate takes 8000 to 384000 Hz";
             String[] parts = size.split("x", -1);
             try {
@@ -176,14 +172,13 @@ public final class ResponseTool {
         private void drawAndWrite(float[] params, float[] eq, OutputFile png, OutputFile table) throws IOException {
             Settings settings = chainOptions.settings;
             double nyquist = rate / 2.0;
-            double[] frequencies = ResponseMeasurement.logFrequencies(20, nyquist, POINTS);
+            double[] frequencies = ResponseMeasurement.logFrequencies(20, nyquist, ResponseMeasurement.POINTS);
 
-            float[] chain = measure(settings.device, params, eq);
+            float[] chain = ResponseMeasurement.measure(settings.device, params, eq, rate);
             if (effects && settings.configPath != null && !settings.overridesParams()) {
                 // The per-effect curves use this tool's reading of the file: it
                 // must give the chain exactly what the library's own reading gives.
-                Chain.open(settings);
-                if (!Arrays.equals(chain, ResponseMeasurement.impulseResponse(rate))) {
+                if (!ResponseMeasurement.libraryGives(settings, chain, rate)) {
                     throw new IOException("cannot draw --effects: " + settings.configPath
                             + " reads differently here than in the library");
                 }
@@ -192,17 +187,11 @@ public final class ResponseTool {
             curves.add(new ResponsePlot.Curve("whole chain", Color.BLACK, 2.5f, false,
                     ResponseMeasurement.magnitudeDb(chain, frequencies, rate)));
             if (effects) {
-                for (int e = 0; e < EFFECT_NAMES.length; e++) {
-                    float[] p = neutralParams(settings.device);
-                    float[] bands = new float[Settings.BAND_COUNT];
-                    if (EFFECT_PARAMS[e] >= 0) {
-                        p[EFFECT_PARAMS[e]] = params[EFFECT_PARAMS[e]];
-                    } else {
-                        bands = eq;
-                    }
+                for (int e = 0; e < ResponseMeasurement.EFFECT_NAMES.length; e++) {
+                    float[] response = ResponseMeasurement.measureEffect(e, settings.device, params, eq, rate);
                     // Treble and clarity share one filter: the second is dashed so both show.
-                    curves.add(new ResponsePlot.Curve(EFFECT_NAMES[e], EFFECT_COLORS[e], 1.5f, e == 2,
-                            ResponseMeasurement.magnitudeDb(measure(settings.device, p, bands), frequencies, rate)));
+                    curves.add(new ResponsePlot.Curve(ResponseMeasurement.EFFECT_NAMES[e], EFFECT_COLORS[e], 1.5f,
+                            e == 2, ResponseMeasurement.magnitudeDb(response, frequencies, rate)));
                 }
             }
 
@@ -221,18 +210,6 @@ public final class ResponseTool {
                 }
             }
         }
-
-        /** The impulse response of a fresh processor holding these values. */
-        private float[] measure(String device, float[] params, float[] eq) {
-            Chain.open(device, params, eq);
-            return ResponseMeasurement.impulseResponse(rate);
-        }
-    }
-
-    /** Parameter values with which an effect leaves a small centred signal unchanged. */
-    static float[] neutralParams(String device) {
-        boolean pad = device.contains("Pad");
-        return new float[] {0, 0, 0.25f, 0, pad ? 1 / 1.65f : 1 / 1.5f, pad ? 15 : 10};
     }
 
     private static String describe(float[] params, float[] eq) {

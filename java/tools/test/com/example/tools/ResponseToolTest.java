@@ -52,7 +52,7 @@ class ResponseToolTest {
     void singleBandMatchesThePeakingFilter(int band, float value, int rate, String device) {
         float[] eq = new float[Settings.BAND_COUNT];
         eq[band] = value;
-        Chain.open(device, ResponseTool.neutralParams(device), eq);
+        Chain.open(device, ResponseMeasurement.neutralParams(device), eq);
         float[] response = ResponseMeasurement.impulseResponse(rate);
         double centre = BANDS[band];
         double factor = 2 * value * (device.contains("Pad") ? (centre < 1000 ? 1.2 : 1.1) : 1);
@@ -89,7 +89,7 @@ class ResponseToolTest {
         List<String> rows = Files.readAllLines(csv);
         assertEquals("frequency_hz,whole_chain_db,bass_boost_db,treble_boost_db,clarity_db,volume_db,equalizer_db",
                 rows.get(0));
-        assertEquals(ResponseTool.POINTS + 1, rows.size());
+        assertEquals(ResponseMeasurement.POINTS + 1, rows.size());
         for (String row : rows.subList(1, rows.size())) {
             double[] v = Arrays.stream(row.split(",")).mapToDouble(Double::parseDouble).toArray();
             assertEquals(v[1], v[2] + v[3] + v[4] + v[5] + v[6], 0.05, row);

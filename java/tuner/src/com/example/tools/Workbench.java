@@ -28,10 +28,6 @@ final class Workbench {
     static final int MAX_CHANNELS = 32;  // what a browser plays
     static final int MAX_BLOCK_FRAMES = 16384;
 
-    /** The effects that get a curve of their own, as the response tool draws them. */
-    private static final String[] EFFECT_NAMES = {"bass boost", "treble boost", "clarity", "volume", "equalizer"};
-    private static final int[] EFFECT_PARAMS = {0, 1, 3, 4, -1};
-
     private final Object library = new Object();
     private final Path scratch;
     private final AtomicLong fileNumber = new AtomicLong();
@@ -219,17 +215,14 @@ final class Workbench {
      */
     Curves response(TunerValues values, boolean perEffect) {
         List<float[]> responses = new ArrayList<>();
-        Curves curves = new Curves(ResponseMeasurement.logFrequencies(20, RESPONSE_RATE / 2.0, ResponseTool.POINTS));
+        Curves curves = new Curves(ResponseMeasurement.logFrequencies(20, RESPONSE_RATE / 2.0, ResponseMeasurement.POINTS));
         synchronized (library) {
-            responses.add(measure(values.device, values.params, values.eqGains));
+            responses.add(ResponseMeasurement.measure(values.device, values.params, values.eqGains, RESPONSE_RATE));
             curves.names.add("whole chain");
-            for (int e = 0; perEffect && e < EFFECT_NAMES.length; e++) {
-                float[] p = ResponseTool.neutralParams(values.device);
-                float[] bands = new float[Settings.BAND_COUNT];
-                if (EFFECT_PARAMS[e] >= 0) p[EFFECT_PARAMS[e]] = values.params[EFFECT_PARAMS[e]];
-                else bands = values.eqGains;
-                responses.add(measure(values.device, p, bands));
-                curves.names.add(EFFECT_NAMES[e]);
+            for (int e = 0; perEffect && e < ResponseMeasurement.EFFECT_NAMES.length; e++) {
+                responses.add(ResponseMeasurement.measureEffect(e, values.device, values.params, values.eqGains,
+                        RESPONSE_RATE));
+                curves.names.add(ResponseMeasurement.EFFECT_NAMES[e]);
             }
             Chain.close();
         }
@@ -258,9 +251,8 @@ final class Workbench {
             settings.configPath = file.toString();
             settings.device = device;
             synchronized (library) {
-                Chain.open(settings);
-                float[] libraryReading = ResponseMeasurement.impulseResponse(RESPONSE_RATE);
-                same = Arrays.equals(libraryReading, measure(device, params, eqGains));
+                float[] toolReading = ResponseMeasurement.measure(device, params, eqGains, RESPONSE_RATE);
+                same = ResponseMeasurement.libraryGives(settings, toolReading, RESPONSE_RATE);
                 Chain.close();
             }
         } catch (IOException e) {
@@ -272,11 +264,6 @@ final class Workbench {
         return reading;
     }
 
-    /** The impulse response of a fresh processor holding these values; the caller holds the library. */
-    private static float[] measure(String device, float[] params, float[] eqGains) {
-        Chain.open(device, params, eqGains);
-        return ResponseMeasurement.impulseResponse(RESPONSE_RATE);
-    }
 
     /** The Goertzel sums of the frequencies are independent: split them over the cores. */
     private static double[] magnitudeDb(float[] response, double[] frequencies) {
