@@ -32,7 +32,11 @@ final class CommandLines {
     /** Parses args into command and runs it; every failure is one line on err. */
     static int run(Object command, String name, String[] args, PrintStream out, PrintStream err) {
         CommandLine line = new CommandLine(command);
-        line.getCommandSpec().usageMessage().exitCodeListHeading("%nExit status:%n").exitCodeList(EXIT_STATUS);
+        Map<String, CommandLine.IHelpSectionRenderer> help = line.getHelpSectionMap();
+        help.put(CommandLine.Model.UsageMessageSpec.SECTION_KEY_EXIT_CODE_LIST_HEADING,
+                h -> h.createHeading("%nExit status:%n"));
+        help.put(CommandLine.Model.UsageMessageSpec.SECTION_KEY_EXIT_CODE_LIST,
+                h -> h.createTextTable(EXIT_STATUS).toString());
         line.setOut(new PrintWriter(out, true));
         line.setErr(new PrintWriter(err, true));
         line.setParameterExceptionHandler((e, arguments) -> {
