@@ -1,5 +1,12 @@
 #include "pipelined_chain.h"
 
+// Eight-lane vectors pass only between functions inlined into the AVX2 build
+// of the pass, never through a call, so GCC's note that passing one would
+// change the calling convention does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 // The chain one effect after the other is latency-bound: each effect runs its
 // own serial recursion over the whole block, so a frame costs the sum of the
 // recursions' latencies. Here the block goes through in chunks of frames, and
@@ -26,6 +33,7 @@
 // order, through its own inlined step.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -69,10 +77,17 @@ CORVASSA_FORCE_INLINE Frame<C> load_frame(const float* s) {
     return frame;
 }
 
-template <int C>
-CORVASSA_FORCE_INLINE Float4 to_lanes(Frame<C> frame) {
-    if constexpr (C == 1) return Float4{frame, 0, 0, 0};
-    else return Float4{frame[0], frame[1], 0, 0};
+// A frame in the low lanes of a vector.
+template <typename Vec, int C>
+CORVASSA_FORCE_INLINE Vec to_lanes(Frame<C> frame) {
+    Vec lanes{};
+    if constexpr (C == 1) {
+        lanes[0] = frame;
+    } else {
+        lanes[0] = frame[0];
+        lanes[1] = frame[1];
+    }
+    return lanes;
 }
 
 inline bool all_finite(float x) { return std::isfinite(x); }
@@ -137,19 +152,21 @@ struct Front {
     }
 };
 
-// A frame out of the front, into the chunk's staging and peaks.
+// A frame out of the front, into the chunk's staging and the compressor's
+// peak log.
 template <int C>
-CORVASSA_FORCE_INLINE void stage_frame(Frame<C> y, Frame<C>* staged, float* peaks, int64_t f) {
+CORVASSA_FORCE_INLINE void stage_frame(Frame<C> y, Frame<C>* staged, Compressor::PeakLog& log,
+                                       int64_t f) {
     staged[f] = y;
-    peaks[f] = Compressor::frame_peak(reinterpret_cast<const float*>(&staged[f]), C);
+    log.note(f, Compressor::frame_peak(reinterpret_cast<const float*>(&staged[f]), C));
 }
 
 // Frame f of a chunk through the front.
 template <int C, bool kFirst, bool kChecked>
 CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C>* staged,
-                                       float* peaks, int64_t f) {
-    stage_frame<C>(front.template frame<kFirst, kChecked>(load_frame<C>(in + f * C)), staged,
-                   peaks, f);
+                                       Compressor::PeakLog& log, int64_t f) {
+    stage_frame<C>(front.template frame<kFirst, kChecked>(load_frame<C>(in + f * C)), staged, log,
+                   f);
 }
 
 // Frames f .. count-1 of a chunk (none the first of its block) through the
@@ -160,9 +177,9 @@ CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C
 // interleaved as well. Each effect still sees its frames in order.
 template <int C>
 CORVASSA_FORCE_INLINE void front_frames(Front<C>& front, const float* in, Frame<C>* staged,
-                                        float* peaks, int64_t f, int64_t count) {
+                                        Compressor::PeakLog& log, int64_t f, int64_t count) {
     if (count - f < 2) {
-        if (f < count) front_frame<C, false, false>(front, in, staged, peaks, f);
+        if (f < count) front_frame<C, false, false>(front, in, staged, log, f);
         return;
     }
     auto first = [&](int64_t g) {
@@ -173,12 +190,12 @@ CORVASSA_FORCE_INLINE void front_frames(Front<C>& front, const float* in, Frame<
     for (; f + 2 < count; ++f) {
         const Frame<C> after_next = first(f + 2);
         const Frame<C> next_second = front.template widen_and_clarity<false>(next);
-        stage_frame<C>(front.volume(second), staged, peaks, f);
+        stage_frame<C>(front.volume(second), staged, log, f);
         second = next_second;
         next = after_next;
     }
-    stage_frame<C>(front.volume(second), staged, peaks, f);
-    stage_frame<C>(front.volume(front.template widen_and_clarity<false>(next)), staged, peaks,
+    stage_frame<C>(front.volume(second), staged, log, f);
+    stage_frame<C>(front.volume(front.template widen_and_clarity<false>(next)), staged, log,
                    f + 1);
 }
 
@@ -209,19 +226,20 @@ CORVASSA_FORCE_INLINE bool same_bits(const T& a, const T& b) {
 // Returns the first frame still to run (count when the chunk is done).
 template <int C>
 CORVASSA_FORCE_INLINE int64_t repeat_steady_frame(Front<C>& front, const float* in,
-                                                  Frame<C>* staged, float* peaks, int64_t f,
-                                                  int64_t count) {
+                                                  Frame<C>* staged, Compressor::PeakLog& log,
+                                                  int64_t f, int64_t count) {
     if (f + 1 >= count || !repeated_frame<C>(in, f, count)) return f;
     const Front<C> before = front;
-    front_frame<C, false, false>(front, in, staged, peaks, f);
+    front_frame<C, false, false>(front, in, staged, log, f);
     if (!same_bits(before.bass, front.bass) || !same_bits(before.treble_h, front.treble_h) ||
         !same_bits(before.treble_prev, front.treble_prev) ||
         !same_bits(before.clarity_h, front.clarity_h) ||
         !same_bits(before.clarity_prev, front.clarity_prev))
         return f + 1;
+    const float peak = log.peaks[f];
     for (int64_t g = f + 1; g < count; ++g) {
         staged[g] = staged[f];
-        peaks[g] = peaks[f];
+        log.note(g, peak);
     }
     return count;
 }
@@ -229,15 +247,22 @@ CORVASSA_FORCE_INLINE int64_t repeat_steady_frame(Front<C>& front, const float* 
 // A bass state that ends a chunk non-finite turned so at some sample of it
 // (it stays non-finite until the end of the run): the chunk runs again from
 // the states it started with, with the bass boost's check on every sample.
-// Taken and returned by value so the caller's states can stay in registers.
+// Taken and returned by value so the caller's states can stay in registers;
+// the peak log starts the chunk over.
 template <int C>
-__attribute__((noinline)) Front<C> rerun_checked(Front<C> front, const float* in, int64_t count,
+struct Rerun {
+    Front<C> front;
+    Compressor::PeakLog log;
+};
+template <int C>
+__attribute__((noinline)) Rerun<C> rerun_checked(Front<C> front, const float* in, int64_t count,
                                                  bool block_start, Frame<C>* staged,
-                                                 float* peaks) {
+                                                 Compressor::PeakLog log) {
+    log.loud_count = 0;
     int64_t f = 0;
-    if (block_start) front_frame<C, true, true>(front, in, staged, peaks, f++);
-    for (; f < count; ++f) front_frame<C, false, true>(front, in, staged, peaks, f);
-    return front;
+    if (block_start) front_frame<C, true, true>(front, in, staged, log, f++);
+    for (; f < count; ++f) front_frame<C, false, true>(front, in, staged, log, f);
+    return {front, log};
 }
 
 // The equalizer's place in the back stage when no band takes part: the
@@ -245,11 +270,12 @@ __attribute__((noinline)) Front<C> rerun_checked(Front<C> front, const float* in
 template <int C>
 struct NoBands {
     static constexpr int kLatency = 0;
-    Float4 y;
+    using Vec = Float4;
+    Vec y;
     CORVASSA_FORCE_INLINE void load(const BandCoefficients*, const float*, const float*) {}
     CORVASSA_FORCE_INLINE void store(float*, float*) const {}
-    CORVASSA_FORCE_INLINE void step(Float4 in) { y = in; }
-    CORVASSA_FORCE_INLINE void masked_step(Float4 in, int64_t, int64_t) { y = in; }
+    CORVASSA_FORCE_INLINE void step(Vec in) { y = in; }
+    CORVASSA_FORCE_INLINE void masked_step(Vec in, int64_t, int64_t) { y = in; }
     CORVASSA_FORCE_INLINE void output(float* frame) const {
         frame[0] = y[0];
         if constexpr (C == 2) frame[1] = y[1];
@@ -265,17 +291,18 @@ CORVASSA_FORCE_INLINE void back_frame(Eq& eq, const Compressor::BlockState& coef
     env = Compressor::smooth(coefs, targets[f], env);
     const Frame<C> y = staged[f] * env;
     if constexpr (kMasked) {
-        eq.masked_step(to_lanes<C>(y), t, frames);
+        eq.masked_step(to_lanes<typename Eq::Vec, C>(y), t, frames);
         if (t >= Eq::kLatency) eq.output(s + (t - Eq::kLatency) * C);
     } else {
-        eq.step(to_lanes<C>(y));
+        eq.step(to_lanes<typename Eq::Vec, C>(y));
         eq.output(s + (t - Eq::kLatency) * C);
     }
 }
 
 template <int C, typename Eq>
-void run_pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs, float* z1, float* z2,
-                  float* s, int64_t frames, int32_t sample_rate) {
+CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs,
+                                    float* z1, float* z2, float* s, int64_t frames,
+                                    int32_t sample_rate) {
     using F = Frame<C>;
     constexpr int64_t kLatency = Eq::kLatency;
 
@@ -297,31 +324,35 @@ void run_pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs, fl
 
     Compressor::FrameChunk chunk;
     F staged[kChunkFrames];
-    float* peaks = chunk.frame_peaks();
     for (int64_t base = 0; base < frames; base += kChunkFrames) {
         const int64_t length = std::min(kChunkFrames, frames - base);
         const float* in = s + base * C;
         const Front<C> start = front;
+        Compressor::PeakLog log(chunk, block);
         int64_t f = 0;
-        if (base == 0) front_frame<C, true, false>(front, in, staged, peaks, f++);
-        f = repeat_steady_frame<C>(front, in, staged, peaks, f, length);
-        front_frames<C>(front, in, staged, peaks, f, length);
-        if (!all_finite(front.bass))
-            front = rerun_checked<C>(start, in, length, base == 0, staged, peaks);
-        fx.compressor->chunk_targets(block, chunk, length);
+        if (base == 0) front_frame<C, true, false>(front, in, staged, log, f++);
+        f = repeat_steady_frame<C>(front, in, staged, log, f, length);
+        front_frames<C>(front, in, staged, log, f, length);
+        if (!all_finite(front.bass)) {
+            const Rerun<C> rerun = rerun_checked<C>(start, in, length, base == 0, staged, log);
+            front = rerun.front;
+            log = rerun.log;
+        }
+        fx.compressor->chunk_targets(block, chunk, length, log);
+        const float* targets = chunk.frame_targets();
 
         f = 0;
         // The equalizer's first steps, where the later bands have no frame.
         if (base == 0) {
             for (; f < std::min<int64_t>(length, kLatency); ++f)
-                back_frame<C, true>(eq, coefs, env, chunk.targets, staged, f, f, s, frames);
+                back_frame<C, true>(eq, coefs, env, targets, staged, f, f, s, frames);
         }
         for (; f < length; ++f)
-            back_frame<C, false>(eq, coefs, env, chunk.targets, staged, f, base + f, s, frames);
+            back_frame<C, false>(eq, coefs, env, targets, staged, f, base + f, s, frames);
     }
     // The equalizer's last steps, where the earlier bands have no frame.
     for (int64_t t = frames; t < frames + kLatency; ++t) {
-        eq.masked_step(Float4{0, 0, 0, 0}, t, frames);
+        eq.masked_step(typename Eq::Vec{}, t, frames);
         if (t >= kLatency) eq.output(s + (t - kLatency) * C);
     }
 
@@ -334,13 +365,51 @@ void run_pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs, fl
     }
 }
 
+template <int C, typename Eq>
+__attribute__((noinline)) void run_pipeline(const ChainEffects& fx,
+                                            const BandCoefficients* band_coefs, float* z1,
+                                            float* z2, float* s, int64_t frames,
+                                            int32_t sample_rate) {
+    pipeline<C, Eq>(fx, band_coefs, z1, z2, s, frames, sample_rate);
+}
+
+#if CORVASSA_WIDE_PASS
+// The same pass compiled for AVX2 (without FMA, which the build forbids
+// anyway), chosen at run time where the processor has it: the three-operand
+// instructions save the register copies of SSE, and the equalizer's lanes fill
+// eight-lane vectors, so the stereo wavefront takes three vectors a step
+// instead of five and most of its states stay in the 16 registers.
+template <int C, typename Eq>
+__attribute__((noinline, target("avx2"))) void run_pipeline_wide(
+    const ChainEffects& fx, const BandCoefficients* band_coefs, float* z1, float* z2, float* s,
+    int64_t frames, int32_t sample_rate) {
+    pipeline<C, Eq>(fx, band_coefs, z1, z2, s, frames, sample_rate);
+}
+
+std::atomic<bool> g_wide_pass_allowed{true};
+
+bool use_wide_pass() {
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    return has_avx2 && g_wide_pass_allowed.load(std::memory_order_relaxed);
+}
+#endif
+
 template <int C>
 void run_with_bands(const ChainEffects& fx, float* s, int64_t frames, int32_t sample_rate) {
     BandCoefficients coefs[kBandCount];
     size_t active[kBandCount];
     Equalizer& equalizer = *fx.equalizer;
     const size_t bands = equalizer.plan_block(static_cast<float>(sample_rate), coefs, active);
+#if CORVASSA_WIDE_PASS
+    const bool wide = use_wide_pass();
+#endif
     if (bands == 0) {
+#if CORVASSA_WIDE_PASS
+        if (wide) {
+            run_pipeline_wide<C, NoBands<C>>(fx, coefs, nullptr, nullptr, s, frames, sample_rate);
+            return;
+        }
+#endif
         run_pipeline<C, NoBands<C>>(fx, coefs, nullptr, nullptr, s, frames, sample_rate);
         return;
     }
@@ -348,14 +417,26 @@ void run_with_bands(const ChainEffects& fx, float* s, int64_t frames, int32_t sa
     float z1[kBandCount * C], z2[kBandCount * C];
     equalizer.load_states<C>(0, active, bands, z1, z2);
     with_band_count(bands, [&](auto count) {
-        using Wave = Wavefront<decltype(count)::value, C>;
-        run_pipeline<C, Wave>(fx, coefs, z1, z2, s, frames, sample_rate);
+        constexpr int N = decltype(count)::value;
+#if CORVASSA_WIDE_PASS
+        if (wide) {
+            run_pipeline_wide<C, Wavefront<N, C, 8>>(fx, coefs, z1, z2, s, frames, sample_rate);
+            return;
+        }
+#endif
+        run_pipeline<C, Wavefront<N, C>>(fx, coefs, z1, z2, s, frames, sample_rate);
     });
     equalizer.store_states<C>(0, active, bands, z1, z2);
     equalizer.settle_states(active, bands);
 }
 
 }  // namespace
+
+#if CORVASSA_WIDE_PASS
+void allow_wide_pass(bool allowed) { g_wide_pass_allowed.store(allowed, std::memory_order_relaxed); }
+#else
+void allow_wide_pass(bool) {}
+#endif
 
 bool process_pipelined(const ChainEffects& chain, AudioBuffer& buffer) {
     const int32_t n = sample_count(buffer);

@@ -28,4 +28,15 @@ struct ChainEffects {
 // other block.
 bool process_pipelined(const ChainEffects& chain, AudioBuffer& buffer);
 
+// On x86-64 desktops the pass has a second build for AVX2, taken where the
+// processor has it. Both give the same bits; tests turn the AVX2 build off to
+// check the other one too. Elsewhere this does nothing.
+void allow_wide_pass(bool allowed);
+
+#if defined(__x86_64__) && !defined(__ANDROID__) && defined(__GNUC__)
+#define CORVASSA_WIDE_PASS 1
+#else
+#define CORVASSA_WIDE_PASS 0
+#endif
+
 }  // namespace corvassa

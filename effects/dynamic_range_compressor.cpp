@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "../core/audio_params.h"
-#include "lanes.h"
 
 namespace corvassa {
 
@@ -54,62 +53,37 @@ float DynamicRangeCompressor::quiet_peak_bound() const {
     return rounded;
 }
 
-// The target depends only on the peak, so a peak equal to the previous
-// frame's takes the previous target, full scale takes its stored target, and
-// a peak provably below the threshold takes 1; only the other frames need
-// log10f and powf. The frames are classified first, in vector lanes, and only
-// the ones that need it are computed.
-void DynamicRangeCompressor::chunk_targets(BlockState& b, FrameChunk& c, int64_t count) const {
+// The target depends only on the peak: a frame at or under the quiet bound
+// takes 1, a peak equal to the previous frame's takes that frame's target,
+// full scale takes its stored target, and only the other frames need log10f
+// and powf.
+void DynamicRangeCompressor::chunk_targets(BlockState& b, FrameChunk& c, int64_t count,
+                                           const PeakLog& log) const {
     c.peaks[0] = b.prev_peak;
-    // Four frames at a time in vector lanes, past the end up to a multiple
-    // of four, with padding peaks so that every lane reads a defined value.
-    const int64_t padded = (count + 3) & ~int64_t{3};
-    for (int64_t f = count; f < padded; ++f) c.peaks[f + 1] = 0.0f;
-    const Float4 quiet_bound = Float4{} + b.quiet_bound;
-    const Int4 one = Int4{} + 1;
-    for (int64_t f = 0; f < padded; f += 4) {
-        Float4 peak, before;
-        std::memcpy(&peak, c.peaks + f + 1, sizeof peak);
-        std::memcpy(&before, c.peaks + f, sizeof before);
-        const Int4 repeat = peak == before;  // all bits set where true
-        const Int4 quiet = peak <= quiet_bound;
-        const Int4 repeats = repeat & one;
-        const Int4 needed = ~(repeat | quiet) & one;
-        const Float4 targets = Float4{} + 1.0f;
-        std::memcpy(c.repeats + f, &repeats, sizeof repeats);
-        std::memcpy(c.needed + f, &needed, sizeof needed);
-        std::memcpy(c.targets + f, &targets, sizeof targets);
-    }
-    // Compaction: every frame writes its index at the end of the list, and
-    // only a frame that needs a target moves the end on, so the list ends up
-    // holding exactly those frames, in order, without a branch per frame.
-    int32_t todo_count = 0;
-    for (int64_t f = 0; f < count; ++f) {
-        c.todo[todo_count] = static_cast<int32_t>(f);
-        todo_count += c.needed[f];
-    }
-    for (int32_t k = 0; k < todo_count; ++k) {
-        const int32_t f = c.todo[k];
-        const float peak = c.peaks[f + 1];
-        if (peak == 1.0f) {
+    c.targets[0] = b.prev_target;
+    std::fill(c.targets + 1, c.targets + 1 + count, 1.0f);
+    // A peak equal to the frame before's is loud too, so that frame is the
+    // one listed before (or the frame before the chunk): its target is the
+    // last one set, kept in a register rather than reread from memory.
+    float last = b.prev_target;
+    for (int32_t k = 0; k < log.loud_count; ++k) {
+        const int32_t f = c.loud[k] + 1;
+        const float peak = c.peaks[f];
+        if (peak == c.peaks[f - 1]) {
+            // last stays
+        } else if (peak == 1.0f) {
             if (!b.have_full_scale) {
                 b.full_scale_target = target_gain(1.0f);
                 b.have_full_scale = true;
             }
-            c.targets[f] = b.full_scale_target;
+            last = b.full_scale_target;
         } else {
-            c.targets[f] = target_gain(peak);
+            last = target_gain(peak);
         }
-    }
-    // A repeated peak takes the target of the frame before it.
-    float prev_target = b.prev_target;
-    for (int64_t f = 0; f < count; ++f) {
-        const float target = c.repeats[f] ? prev_target : c.targets[f];
-        c.targets[f] = target;
-        prev_target = target;
+        c.targets[f] = last;
     }
     b.prev_peak = c.peaks[count];
-    b.prev_target = prev_target;
+    b.prev_target = c.targets[count];
 }
 
 template <int kCount>
@@ -120,12 +94,13 @@ void DynamicRangeCompressor::compress_frames(BlockState& b, float* s, int64_t fr
     for (int64_t start = 0; start < frames; start += kChunkFrames) {
         const int64_t chunk_frames = std::min(kChunkFrames, frames - start);
         float* first = s + start * n;
-        for (int64_t f = 0; f < chunk_frames; ++f)
-            chunk.frame_peaks()[f] = frame_peak(first + f * n, n);
-        chunk_targets(b, chunk, chunk_frames);
+        PeakLog log(chunk, b);
+        for (int64_t f = 0; f < chunk_frames; ++f) log.note(f, frame_peak(first + f * n, n));
+        chunk_targets(b, chunk, chunk_frames, log);
+        const float* targets = chunk.frame_targets();
         float env = b.env;
         for (int64_t f = 0; f < chunk_frames; ++f) {
-            env = smooth(b, chunk.targets[f], env);
+            env = smooth(b, targets[f], env);
             float* frame = first + f * n;
             for (int64_t j = 0; j < n; ++j) frame[j] = frame[j] * env;
         }

@@ -38,14 +38,36 @@ public:
         bool have_full_scale = false;
         float full_scale_target = 1.0f;
     };
-    // Peaks and targets of up to kChunkFrames consecutive frames (a multiple
-    // of four: the frames are classified four at a time).
+    // Peaks and targets of up to kChunkFrames consecutive frames.
     static constexpr int64_t kChunkFrames = 256;
     struct FrameChunk {
-        float peaks[kChunkFrames + 1];  // peaks[0]: the frame before the chunk
-        float targets[kChunkFrames];
-        int32_t repeats[kChunkFrames], needed[kChunkFrames], todo[kChunkFrames];
+        float peaks[kChunkFrames + 1];    // peaks[0]: the frame before the chunk
+        float targets[kChunkFrames + 1];  // targets[0]: the frame before the chunk
+        int32_t loud[kChunkFrames];       // the frames listed by PeakLog
         float* frame_peaks() { return peaks + 1; }
+        const float* frame_targets() const { return targets + 1; }
+    };
+
+    // Takes a chunk's peaks as they come and lists the frames above the
+    // quiet bound: only those can have a target other than 1. Kept in a
+    // local object so that the count stays in a register.
+    struct PeakLog {
+        float* peaks;
+        int32_t* loud;
+        float quiet_bound;
+        int32_t loud_count;
+
+        PeakLog(FrameChunk& chunk, const BlockState& block)
+            : peaks(chunk.frame_peaks()), loud(chunk.loud), quiet_bound(block.quiet_bound),
+              loud_count(0) {}
+        // Every frame writes its index at the end of the list and only a
+        // loud one moves the end on: no branch per frame. Not peak > bound:
+        // a NaN bound (NaN threshold) lists every frame.
+        CORVASSA_FORCE_INLINE void note(int64_t f, float peak) {
+            peaks[f] = peak;
+            loud[loud_count] = static_cast<int32_t>(f);
+            loud_count += !(peak <= quiet_bound);
+        }
     };
 
     // The block's coefficients (once per block) and the envelope it starts
@@ -65,9 +87,10 @@ public:
         return peak;
     }
 
-    // The targets of `count` frames whose peaks chunk.frame_peaks() holds,
-    // in chunk.targets.
-    void chunk_targets(BlockState& block, FrameChunk& chunk, int64_t count) const;
+    // The targets of the `count` frames that `log` took, in
+    // chunk.frame_targets().
+    void chunk_targets(BlockState& block, FrameChunk& chunk, int64_t count,
+                       const PeakLog& log) const;
 
     // One frame's step of the envelope follower towards its target.
     static CORVASSA_FORCE_INLINE float smooth(const BlockState& b, float target, float env) {

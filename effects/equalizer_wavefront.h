@@ -14,10 +14,11 @@
 // 0 <= t - b < frames); the output of step t is frame t - (N - 1).
 //
 // Lanes. Band b, channel c sits in vector b % V at lane (b / V) * C + c, with
-// V vectors for N bands. The next band of a lane is the same lane of the next
+// V vectors of W lanes for N bands. The next band of a lane is the same lane of the next
 // vector, so passing every band's output on is a plain register move; only
 // the wrap from the last vector to the first shifts lanes, once per step.
-// Lanes past the last band are padding that no result reads. Ten bands:
+// Lanes past the last band are padding that no result reads. Ten bands in
+// four-lane vectors:
 //
 //   one channel (V = 3)              two channels (V = 5)
 //            lane 0 1 2 3                     lanes 0,1  2,3  (L,R each)
@@ -46,30 +47,33 @@
 
 namespace corvassa {
 
-template <int N, int C>
+template <int N, int C, int W = 4>
 struct Wavefront {
     static_assert(N >= 1 && (C == 1 || C == 2), "one to ten bands of one or two channels");
-    static constexpr int kBandsPerVector = 4 / C;
+    static_assert(W == 4 || W == 8, "four or eight lanes");
+    using Vec = typename Lanes<W>::Float;
+    using Mask = typename Lanes<W>::Int;
+    static constexpr int kBandsPerVector = W / C;
     static constexpr int kVectors = (N + kBandsPerVector - 1) / kBandsPerVector;
     static constexpr int vector_of(int band) { return band % kVectors; }
     static constexpr int lane_of(int band, int channel) { return (band / kVectors) * C + channel; }
     static constexpr int kLatency = N - 1;  // step t puts out frame t - kLatency
 
-    Float4 b0[kVectors], k[kVectors], b2[kVectors], a2[kVectors];
-    Float4 z1[kVectors], z2[kVectors], x[kVectors], y[kVectors];
-    Int4 band[kVectors];  // each lane's band, for the masks of the ramps
+    Vec b0[kVectors], k[kVectors], b2[kVectors], a2[kVectors];
+    Vec z1[kVectors], z2[kVectors], x[kVectors], y[kVectors];
+    Mask band[kVectors];  // each lane's band, for the masks of the ramps
 
     // Coefficients of bands 0 .. N-1, states in slot order.
     CORVASSA_FORCE_INLINE void load(const BandCoefficients* coefs, const float* z1_slots,
                                     const float* z2_slots) {
         // Staged through plain arrays: building the vectors lane by lane
         // would go through memory anyway.
-        float b0_lanes[kVectors][4] = {}, k_lanes[kVectors][4] = {};
-        float b2_lanes[kVectors][4] = {}, a2_lanes[kVectors][4] = {};
-        float z1_lanes[kVectors][4] = {}, z2_lanes[kVectors][4] = {};
-        int32_t band_lanes[kVectors][4];
+        float b0_lanes[kVectors][W] = {}, k_lanes[kVectors][W] = {};
+        float b2_lanes[kVectors][W] = {}, a2_lanes[kVectors][W] = {};
+        float z1_lanes[kVectors][W] = {}, z2_lanes[kVectors][W] = {};
+        int32_t band_lanes[kVectors][W];
         for (int v = 0; v < kVectors; ++v)
-            for (int l = 0; l < 4; ++l) band_lanes[v][l] = 1 << 30;  // padding is never busy
+            for (int l = 0; l < W; ++l) band_lanes[v][l] = 1 << 30;  // padding is never busy
         for (int b = 0; b < N; ++b) {
             for (int c = 0; c < C; ++c) {
                 const int v = vector_of(b), l = lane_of(b, c);
@@ -83,14 +87,14 @@ struct Wavefront {
             }
         }
         for (int v = 0; v < kVectors; ++v) {
-            std::memcpy(&b0[v], b0_lanes[v], sizeof(Float4));
-            std::memcpy(&k[v], k_lanes[v], sizeof(Float4));
-            std::memcpy(&b2[v], b2_lanes[v], sizeof(Float4));
-            std::memcpy(&a2[v], a2_lanes[v], sizeof(Float4));
-            std::memcpy(&z1[v], z1_lanes[v], sizeof(Float4));
-            std::memcpy(&z2[v], z2_lanes[v], sizeof(Float4));
-            std::memcpy(&band[v], band_lanes[v], sizeof(Int4));
-            y[v] = Float4{0, 0, 0, 0};
+            std::memcpy(&b0[v], b0_lanes[v], sizeof(Vec));
+            std::memcpy(&k[v], k_lanes[v], sizeof(Vec));
+            std::memcpy(&b2[v], b2_lanes[v], sizeof(Vec));
+            std::memcpy(&a2[v], a2_lanes[v], sizeof(Vec));
+            std::memcpy(&z1[v], z1_lanes[v], sizeof(Vec));
+            std::memcpy(&z2[v], z2_lanes[v], sizeof(Vec));
+            std::memcpy(&band[v], band_lanes[v], sizeof(Mask));
+            y[v] = Vec{};
         }
     }
 
@@ -103,9 +107,12 @@ struct Wavefront {
         }
     }
 
-    static CORVASSA_FORCE_INLINE Float4 input(const float* frame) {
-        if constexpr (C == 1) return Float4{frame[0], 0, 0, 0};
-        else return Float4{frame[0], frame[1], 0, 0};
+    // A frame's samples in the low lanes.
+    static CORVASSA_FORCE_INLINE Vec input(const float* frame) {
+        Vec in{};
+        in[0] = frame[0];
+        if constexpr (C == 2) in[1] = frame[1];
+        return in;
     }
 
     // The frame that the last band finished in this step.
@@ -115,7 +122,7 @@ struct Wavefront {
     }
 
     // A step in which every band has a frame.
-    CORVASSA_FORCE_INLINE void step(Float4 in) {
+    CORVASSA_FORCE_INLINE void step(Vec in) {
         shift_in(in);
         filter();
     }
@@ -123,9 +130,9 @@ struct Wavefront {
     // One of the first and last N - 1 steps of a run of `frames` frames,
     // where some bands have no frame: their states must stay exactly as they
     // are.
-    CORVASSA_FORCE_INLINE void masked_step(Float4 in, int64_t t, int64_t frames) {
+    CORVASSA_FORCE_INLINE void masked_step(Vec in, int64_t t, int64_t frames) {
         shift_in(in);
-        Float4 z1_old[kVectors], z2_old[kVectors];
+        Vec z1_old[kVectors], z2_old[kVectors];
 #pragma GCC unroll 8
         for (int v = 0; v < kVectors; ++v) {
             z1_old[v] = z1[v];
@@ -138,7 +145,7 @@ struct Wavefront {
         const int32_t oldest = static_cast<int32_t>(std::max<int64_t>(t - frames, -1));
 #pragma GCC unroll 8
         for (int v = 0; v < kVectors; ++v) {
-            const Int4 busy = (band[v] <= now) & (band[v] > oldest);
+            const Mask busy = (band[v] <= now) & (band[v] > oldest);
             z1[v] = select(busy, z1[v], z1_old[v]);
             z2[v] = select(busy, z2[v], z2_old[v]);
         }
@@ -147,17 +154,21 @@ struct Wavefront {
 private:
     // Every band's input is the previous band's last output; band 0 takes
     // the new frame.
-    CORVASSA_FORCE_INLINE void shift_in(Float4 in) {
+    CORVASSA_FORCE_INLINE void shift_in(Vec in) {
 #pragma GCC unroll 8
         for (int v = kVectors - 1; v > 0; --v) x[v] = y[v - 1];
-        // Lanes move up by C and the new frame fills the bottom: a shift
-        // with zero fill and an insert are one instruction each.
-        const Float4 zero = {0, 0, 0, 0};
-        if constexpr (C == 1) {
-            const Float4 shifted = __builtin_shufflevector(y[kVectors - 1], zero, 4, 0, 1, 2);
+        // Lanes move up by C and the new frame fills the bottom.
+        const Vec last = y[kVectors - 1];
+        if constexpr (W == 4 && C == 1) {
+            // A shift with zero fill and an insert are one instruction each.
+            const Vec shifted = __builtin_shufflevector(last, Vec{}, 4, 0, 1, 2);
             x[0] = __builtin_shufflevector(shifted, in, 4, 1, 2, 3);
+        } else if constexpr (W == 4) {
+            x[0] = __builtin_shufflevector(in, last, 0, 1, 4, 5);
+        } else if constexpr (C == 1) {
+            x[0] = __builtin_shufflevector(in, last, 0, 8, 9, 10, 11, 12, 13, 14);
         } else {
-            x[0] = __builtin_shufflevector(in, y[kVectors - 1], 0, 1, 4, 5);
+            x[0] = __builtin_shufflevector(in, last, 0, 1, 8, 9, 10, 11, 12, 13);
         }
     }
 
@@ -166,8 +177,8 @@ private:
     CORVASSA_FORCE_INLINE void filter() {
 #pragma GCC unroll 8
         for (int v = 0; v < kVectors; ++v) {
-            const Float4 in = x[v];
-            const Float4 out = z1[v] + (in * b0[v]);
+            const Vec in = x[v];
+            const Vec out = z1[v] + (in * b0[v]);
             z1[v] = z2[v] + ((in * k[v]) - (k[v] * out));
             z2[v] = (in * b2[v]) - (a2[v] * out);
             y[v] = out;
@@ -178,14 +189,14 @@ private:
 // Filters frames s[0], s[stride], ... (C consecutive samples each) in place:
 // step t reads frame t and writes frame t - (N - 1). Steps N-1 .. frames-1
 // have every band busy; the ones before and after are the ramps.
-template <int N, int C>
-CORVASSA_FORCE_INLINE void run_wavefront(Wavefront<N, C>& w, float* s, int64_t frames,
+template <int N, int C, int W>
+CORVASSA_FORCE_INLINE void run_wavefront(Wavefront<N, C, W>& w, float* s, int64_t frames,
                                          int64_t stride) {
-    using Wave = Wavefront<N, C>;
+    using Wave = Wavefront<N, C, W>;
     const int64_t steps = frames + N - 1;
     int64_t t = 0;
     for (; t < steps && (t < N - 1 || t >= frames); ++t) {
-        w.masked_step(t < frames ? Wave::input(s + t * stride) : Float4{0, 0, 0, 0}, t, frames);
+        w.masked_step(t < frames ? Wave::input(s + t * stride) : typename Wave::Vec{}, t, frames);
         if (t >= N - 1) w.output(s + (t - (N - 1)) * stride);
     }
     for (; t < frames; ++t) {
@@ -193,7 +204,7 @@ CORVASSA_FORCE_INLINE void run_wavefront(Wavefront<N, C>& w, float* s, int64_t f
         w.output(s + (t - (N - 1)) * stride);
     }
     for (; t < steps; ++t) {
-        w.masked_step(Float4{0, 0, 0, 0}, t, frames);
+        w.masked_step(typename Wave::Vec{}, t, frames);
         w.output(s + (t - (N - 1)) * stride);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "../core/force_inline.h"
+
 namespace corvassa {
 
 // Four float lanes in one vector register (SSE on x86, NEON on arm64; plain
@@ -9,13 +11,31 @@ namespace corvassa {
 // arithmetic gives exactly the scalar results.
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
+// Eight lanes: one AVX register where the code is built for it, two
+// four-lane registers elsewhere.
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
 // The two channels of a stereo frame, left in lane 0.
 typedef float Float2 __attribute__((vector_size(8)));
 
+// The float and mask vectors of W lanes.
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<4> {
+    using Float = Float4;
+    using Int = Int4;
+};
+template <>
+struct Lanes<8> {
+    using Float = Float8;
+    using Int = Int8;
+};
+
 // Bitwise select: lanes of a where mask is set, else b (NaNs kept exactly).
-inline Float4 select(Int4 mask, Float4 a, Float4 b) {
-    return reinterpret_cast<Float4>((reinterpret_cast<Int4>(a) & mask) |
-                                    (reinterpret_cast<Int4>(b) & ~mask));
+template <typename F, typename I>
+CORVASSA_FORCE_INLINE F select(I mask, F a, F b) {
+    return reinterpret_cast<F>((reinterpret_cast<I>(a) & mask) | (reinterpret_cast<I>(b) & ~mask));
 }
 
 }  // namespace corvassa

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "core/audio_processor.h"
+#include "core/pipelined_chain.h"
 #include "effects/bass_boost.h"
 #include "effects/clarity_enhancer.h"
 #include "effects/dynamic_range_compressor.h"
@@ -237,7 +238,21 @@ struct ChainPair {
     reference::Chain chain;
 };
 
-TEST(FastPathPropertyTest, WholeChainWithParameterChanges) {
+// Every whole-chain case runs twice: with the AVX2 build of the pipelined
+// pass that x86-64 desktops take where the processor has AVX2, and with the
+// four-lane build that every other target runs. Where there is one build,
+// both runs take it.
+class WholeChainTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { allow_wide_pass(GetParam()); }
+    void TearDown() override { allow_wide_pass(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Builds, WholeChainTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Wide" : "FourLanes";
+                         });
+
+TEST_P(WholeChainTest, WithParameterChanges) {
     for (unsigned seed = 1; seed <= 30; ++seed) {
         Random r(seed * 86028121);
         current_params = AudioParams();
@@ -270,7 +285,7 @@ TEST(FastPathPropertyTest, WholeChainWithParameterChanges) {
 // around the chunk and wavefront edges, partial frames, other channel counts,
 // rates of 0 and below, no band or only some bands taking part, and samples
 // that drive the bass boost's state to NaN or infinity.
-TEST(FastPathPropertyTest, WholeChainOnEveryBlockShape) {
+TEST_P(WholeChainTest, OnEveryBlockShape) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         Random r(seed * 2654435761u);
         current_params = AudioParams();
@@ -310,7 +325,7 @@ TEST(FastPathPropertyTest, WholeChainOnEveryBlockShape) {
 // repeats a frame's output once the front's states stop changing: silence
 // (+0 and -0), DC, a subnormal, NaN and infinity, stereo frames with unequal
 // channels, cut into random blocks and chunks, with parameter changes.
-TEST(FastPathPropertyTest, WholeChainOnRepeatedFrames) {
+TEST_P(WholeChainTest, OnRepeatedFrames) {
     for (unsigned seed = 1; seed <= 24; ++seed) {
         Random r(seed * 40503u);
         current_params = AudioParams();
