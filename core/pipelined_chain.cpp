@@ -169,31 +169,45 @@ CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C
                    f);
 }
 
+// No work beside the front's frames.
+struct NothingBeside {
+    static constexpr int64_t remaining() { return 0; }
+    void step() {}
+};
+
 // Frames f .. count-1 of a chunk (none the first of its block) through the
 // front. One frame's chain through the five effects is deeper than the
 // core's window of independent work, so each step runs the first stage of
 // frame f + 2, the second of frame f + 1 and the last of frame f: three
 // independent chains side by side, which an in-order core issues
-// interleaved as well. Each effect still sees its frames in order.
-template <int C>
+// interleaved as well. Each effect still sees its frames in order. While
+// `beside` has steps left, each step also runs one of them (the back stage
+// of the chunk before), whose recursions are independent of the front's.
+template <int C, typename Beside>
 CORVASSA_FORCE_INLINE void front_frames(Front<C>& front, const float* in, Frame<C>* staged,
-                                        Compressor::PeakLog& log, int64_t f, int64_t count) {
+                                        Compressor::PeakLog& log, int64_t f, int64_t count,
+                                        Beside& beside) {
     if (count - f < 2) {
         if (f < count) front_frame<C, false, false>(front, in, staged, log, f);
         return;
     }
-    auto first = [&](int64_t g) {
+    auto first = [&](int64_t g) __attribute__((always_inline)) {
         return front.template bass_and_treble<false, false>(load_frame<C>(in + g * C));
     };
     Frame<C> second = front.template widen_and_clarity<false>(first(f));
     Frame<C> next = first(f + 1);
-    for (; f + 2 < count; ++f) {
-        const Frame<C> after_next = first(f + 2);
+    auto step = [&](int64_t g) __attribute__((always_inline)) {
+        const Frame<C> after_next = first(g + 2);
         const Frame<C> next_second = front.template widen_and_clarity<false>(next);
-        stage_frame<C>(front.volume(second), staged, log, f);
+        stage_frame<C>(front.volume(second), staged, log, g);
         second = next_second;
         next = after_next;
+    };
+    for (const int64_t end = f + std::min(count - 2 - f, beside.remaining()); f < end; ++f) {
+        step(f);
+        beside.step();
     }
+    for (; f + 2 < count; ++f) step(f);
     stage_frame<C>(front.volume(second), staged, log, f);
     stage_frame<C>(front.volume(front.template widen_and_clarity<false>(next)), staged, log,
                    f + 1);
@@ -299,6 +313,67 @@ CORVASSA_FORCE_INLINE void back_frame(Eq& eq, const Compressor::BlockState& coef
     }
 }
 
+// The back stage of a block, one chunk after the other: the compressor's
+// envelope and the equalizer, with the chunk's targets and staged frames.
+template <int C, typename Eq>
+struct Back {
+    Eq eq;
+    Compressor::BlockState coefs;  // the compressor's, kept apart from its running state
+    float env;
+    float* s;
+    int64_t frames;
+    // The chunk: its frames f .. length-1 are still to run.
+    const float* targets = nullptr;
+    const Frame<C>* staged = nullptr;
+    int64_t base = 0, f = 0, length = 0;
+
+    void start_chunk(const float* chunk_targets, const Frame<C>* chunk_staged, int64_t chunk_base,
+                     int64_t chunk_length) {
+        targets = chunk_targets;
+        staged = chunk_staged;
+        base = chunk_base;
+        f = 0;
+        length = chunk_length;
+        // The equalizer's first steps, where the later bands have no frame.
+        if (base == 0) {
+            for (; f < std::min<int64_t>(length, Eq::kLatency); ++f)
+                back_frame<C, true>(eq, coefs, env, targets, staged, f, f, s, frames);
+        }
+    }
+    CORVASSA_FORCE_INLINE int64_t remaining() const { return length - f; }
+    CORVASSA_FORCE_INLINE void step() {
+        back_frame<C, false>(eq, coefs, env, targets, staged, f, base + f, s, frames);
+        ++f;
+    }
+    CORVASSA_FORCE_INLINE void finish_chunk() {
+        while (f < length) step();
+    }
+};
+
+// The front of the chunk at `base`, with the back stage's work on the chunk
+// before beside it; returns the chunk's peak log.
+template <int C, typename Beside>
+CORVASSA_FORCE_INLINE Compressor::PeakLog front_chunk(Front<C>& front,
+                                                      const Compressor::BlockState& block,
+                                                      Compressor::FrameChunk& chunk,
+                                                      Frame<C>* staged, const float* s,
+                                                      int64_t base, int64_t length,
+                                                      Beside& beside) {
+    const float* in = s + base * C;
+    const Front<C> start = front;
+    Compressor::PeakLog log(chunk, block);
+    int64_t f = 0;
+    if (base == 0) front_frame<C, true, false>(front, in, staged, log, f++);
+    f = repeat_steady_frame<C>(front, in, staged, log, f, length);
+    front_frames<C>(front, in, staged, log, f, length, beside);
+    if (!all_finite(front.bass)) {
+        const Rerun<C> rerun = rerun_checked<C>(start, in, length, base == 0, staged, log);
+        front = rerun.front;
+        log = rerun.log;
+    }
+    return log;
+}
+
 template <int C, typename Eq>
 CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs,
                                     float* z1, float* z2, float* s, int64_t frames,
@@ -315,50 +390,52 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
     if constexpr (C == 1) front.bass = fx.bass->lowpass_state[0];
     else front.bass = F{fx.bass->lowpass_state[0], fx.bass->lowpass_state[1]};
 
-    Compressor::BlockState block = fx.compressor->begin_block(sample_rate);
-    const Compressor::BlockState coefs = block;  // a copy that stays in registers
-    float env = block.env;
+    Compressor& compressor = *fx.compressor;
+    Compressor::BlockState block = compressor.begin_block(sample_rate);
+    Back<C, Eq> back;
+    back.coefs = block;
+    back.env = block.env;
+    back.s = s;
+    back.frames = frames;
+    back.eq.load(band_coefs, z1, z2);
 
-    Eq eq;
-    eq.load(band_coefs, z1, z2);
-
-    Compressor::FrameChunk chunk;
-    F staged[kChunkFrames];
+    // Two chunks in flight: the front of one runs beside the back of the
+    // one before, in one loop.
+    Compressor::FrameChunk chunks[2];
+    F staged[2][kChunkFrames];
+    NothingBeside nothing;
+    int slot = 0;
+    {
+        const int64_t length = std::min(kChunkFrames, frames);
+        const Compressor::PeakLog log =
+            front_chunk<C>(front, block, chunks[0], staged[0], s, 0, length, nothing);
+        compressor.chunk_targets(block, chunks[0], length, log);
+    }
     for (int64_t base = 0; base < frames; base += kChunkFrames) {
-        const int64_t length = std::min(kChunkFrames, frames - base);
-        const float* in = s + base * C;
-        const Front<C> start = front;
-        Compressor::PeakLog log(chunk, block);
-        int64_t f = 0;
-        if (base == 0) front_frame<C, true, false>(front, in, staged, log, f++);
-        f = repeat_steady_frame<C>(front, in, staged, log, f, length);
-        front_frames<C>(front, in, staged, log, f, length);
-        if (!all_finite(front.bass)) {
-            const Rerun<C> rerun = rerun_checked<C>(start, in, length, base == 0, staged, log);
-            front = rerun.front;
-            log = rerun.log;
+        back.start_chunk(chunks[slot].frame_targets(), staged[slot], base,
+                         std::min(kChunkFrames, frames - base));
+        const int64_t next = base + kChunkFrames;
+        if (next < frames) {
+            const int64_t length = std::min(kChunkFrames, frames - next);
+            const int other = slot ^ 1;
+            const Compressor::PeakLog log =
+                front_chunk<C>(front, block, chunks[other], staged[other], s, next, length, back);
+            back.finish_chunk();
+            compressor.chunk_targets(block, chunks[other], length, log);
+            slot = other;
+        } else {
+            back.finish_chunk();
         }
-        fx.compressor->chunk_targets(block, chunk, length, log);
-        const float* targets = chunk.frame_targets();
-
-        f = 0;
-        // The equalizer's first steps, where the later bands have no frame.
-        if (base == 0) {
-            for (; f < std::min<int64_t>(length, kLatency); ++f)
-                back_frame<C, true>(eq, coefs, env, targets, staged, f, f, s, frames);
-        }
-        for (; f < length; ++f)
-            back_frame<C, false>(eq, coefs, env, targets, staged, f, base + f, s, frames);
     }
     // The equalizer's last steps, where the earlier bands have no frame.
     for (int64_t t = frames; t < frames + kLatency; ++t) {
-        eq.masked_step(typename Eq::Vec{}, t, frames);
-        if (t >= kLatency) eq.output(s + (t - kLatency) * C);
+        back.eq.masked_step(typename Eq::Vec{}, t, frames);
+        if (t >= kLatency) back.eq.output(s + (t - kLatency) * C);
     }
 
-    eq.store(z1, z2);
-    block.env = env;
-    fx.compressor->end_block(block);
+    back.eq.store(z1, z2);
+    block.env = back.env;
+    compressor.end_block(block);
     for (int c = 0; c < C; ++c) {
         if constexpr (C == 1) fx.bass->lowpass_state[0] = front.bass;
         else fx.bass->lowpass_state[c] = front.bass[c];
