@@ -23,8 +23,7 @@ void DynamicRangeCompressor::update_param(float value) {
     }
 }
 
-float DynamicRangeCompressor::target_gain(float peak) const {
-    const float level = log10f(peak) * 20.0f;
+float DynamicRangeCompressor::level_gain(float level) const {
     float reduction = 0.0f;
     if (level > threshold) {
         const float over = level - threshold;
@@ -64,8 +63,11 @@ void DynamicRangeCompressor::chunk_targets(BlockState& b, FrameChunk& c, int64_t
     std::fill(c.targets + 1, c.targets + 1 + count, 1.0f);
     // A peak equal to the frame before's is loud too, so that frame is the
     // one listed before (or the frame before the chunk): its target is the
-    // last one set, kept in a register rather than reread from memory.
+    // last one set, kept in a register rather than reread from memory. The
+    // frames that need log10f and powf are listed and done after the loop,
+    // and so are the repeats of their peaks.
     float last = b.prev_target;
+    int32_t todo_count = 0;
     for (int32_t k = 0; k < log.loud_count; ++k) {
         const int32_t f = c.loud[k] + 1;
         const float peak = c.peaks[f];
@@ -78,9 +80,19 @@ void DynamicRangeCompressor::chunk_targets(BlockState& b, FrameChunk& c, int64_t
             }
             last = b.full_scale_target;
         } else {
-            last = target_gain(peak);
+            c.todo[todo_count++] = f;
         }
         c.targets[f] = last;
+    }
+    // All the logarithms, then all the powers: the calls of one loop do not
+    // depend on each other and overlap in the core, where a frame's power
+    // would wait for its logarithm.
+    for (int32_t k = 0; k < todo_count; ++k) c.levels[k] = peak_level(c.peaks[c.todo[k]]);
+    for (int32_t k = 0; k < todo_count; ++k) {
+        const int32_t f = c.todo[k];
+        const float target = level_gain(c.levels[k]);
+        c.targets[f] = target;
+        for (int32_t g = f + 1; g <= count && c.peaks[g] == c.peaks[f]; ++g) c.targets[g] = target;
     }
     b.prev_peak = c.peaks[count];
     b.prev_target = c.targets[count];

@@ -39,11 +39,13 @@ public:
         float full_scale_target = 1.0f;
     };
     // Peaks and targets of up to kChunkFrames consecutive frames.
-    static constexpr int64_t kChunkFrames = 256;
+    static constexpr int64_t kChunkFrames = 64;
     struct FrameChunk {
         float peaks[kChunkFrames + 1];    // peaks[0]: the frame before the chunk
         float targets[kChunkFrames + 1];  // targets[0]: the frame before the chunk
         int32_t loud[kChunkFrames];       // the frames listed by PeakLog
+        int32_t todo[kChunkFrames];       // the frames that need log10f and powf
+        float levels[kChunkFrames];       // their levels
         float* frame_peaks() { return peaks + 1; }
         const float* frame_targets() const { return targets + 1; }
     };
@@ -106,8 +108,11 @@ private:
     // compile time).
     template <int kCount>
     void compress_frames(BlockState& block, float* s, int64_t frames, int64_t count) const;
-    // The frame's target gain for a peak, at the current settings.
-    float target_gain(float peak) const;
+    // The frame's target gain for a peak, at the current settings: the
+    // peak's level in dB, then the gain for that level.
+    float target_gain(float peak) const { return level_gain(peak_level(peak)); }
+    static float peak_level(float peak) { return log10f(peak) * 20.0f; }
+    float level_gain(float level) const;
     // Peaks at or below this take the target 1 without computing it.
     float quiet_peak_bound() const;
 };
