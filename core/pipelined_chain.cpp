@@ -171,6 +171,7 @@ CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C
 
 // No work beside the front's frames.
 struct NothingBeside {
+    static constexpr bool kFirst = false;
     static constexpr int64_t remaining() { return 0; }
     void step() {}
 };
@@ -204,8 +205,13 @@ CORVASSA_FORCE_INLINE void front_frames(Front<C>& front, const float* in, Frame<
         next = after_next;
     };
     for (const int64_t end = f + std::min(count - 2 - f, beside.remaining()); f < end; ++f) {
-        step(f);
-        beside.step();
+        if constexpr (Beside::kFirst) {
+            beside.step();
+            step(f);
+        } else {
+            step(f);
+            beside.step();
+        }
     }
     for (; f + 2 < count; ++f) step(f);
     stage_frame<C>(front.volume(second), staged, log, f);
@@ -340,6 +346,11 @@ struct Back {
                 back_frame<C, true>(eq, coefs, env, targets, staged, f, f, s, frames);
         }
     }
+    // Where the front's loop runs this stage's step: first for an in-order
+    // core, which issues in program order (llvm-mca's Cortex-A55 model: 102
+    // cycles a mono frame this way, 126 after the front's step); after it in
+    // the x86-64 AVX2 build, whose out-of-order core ran that way faster.
+    static constexpr bool kFirst = sizeof(typename Eq::Vec) == sizeof(Float4);
     CORVASSA_FORCE_INLINE int64_t remaining() const { return length - f; }
     CORVASSA_FORCE_INLINE void step() {
         back_frame<C, false>(eq, coefs, env, targets, staged, f, base + f, s, frames);
