@@ -158,7 +158,10 @@ template <int C>
 CORVASSA_FORCE_INLINE void stage_frame(Frame<C> y, Frame<C>* staged, Compressor::PeakLog& log,
                                        int64_t f) {
     staged[f] = y;
-    log.note(f, Compressor::frame_peak(reinterpret_cast<const float*>(&staged[f]), C));
+    const float* frame = reinterpret_cast<const float*>(&staged[f]);
+    // Mono keeps the plain form, which ran faster here (the code GCC makes
+    // of the loop around it changes with it).
+    log.note(f, C == 1 ? Compressor::frame_peak(frame, C) : Compressor::clipped_frame_peak(frame, C));
 }
 
 // Frame f of a chunk through the front.

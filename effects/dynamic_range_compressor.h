@@ -88,6 +88,17 @@ public:
         }
         return peak;
     }
+    // The same for a frame without NaN (as the volume boost's clip leaves
+    // every sample): with no NaN to pass over, the first magnitude can start
+    // the max, which saves a compare and a select.
+    static CORVASSA_FORCE_INLINE float clipped_frame_peak(const float* frame, int64_t count) {
+        float peak = std::fabs(frame[0]);
+        for (int64_t j = 1; j < count; ++j) {
+            const float a = std::fabs(frame[j]);
+            peak = a > peak ? a : peak;
+        }
+        return peak;
+    }
 
     // The targets of the `count` frames that `log` took, in
     // chunk.frame_targets().
