@@ -281,7 +281,7 @@ template <int C>
 __attribute__((noinline)) Rerun<C> rerun_checked(Front<C> front, const float* in, int64_t count,
                                                  bool block_start, Frame<C>* staged,
                                                  Compressor::PeakLog log) {
-    log.loud_count = 0;
+    log.restart();
     int64_t f = 0;
     if (block_start) front_frame<C, true, true>(front, in, staged, log, f++);
     for (; f < count; ++f) front_frame<C, false, true>(front, in, staged, log, f);

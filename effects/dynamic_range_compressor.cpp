@@ -53,36 +53,29 @@ float DynamicRangeCompressor::quiet_peak_bound() const {
 }
 
 // The target depends only on the peak: a frame at or under the quiet bound
-// takes 1, a peak equal to the previous frame's takes that frame's target,
-// full scale takes its stored target, and only the other frames need log10f
+// takes 1, full scale takes its stored target, a peak equal to the previous
+// frame's takes that frame's target, and only the other frames need log10f
 // and powf.
 void DynamicRangeCompressor::chunk_targets(BlockState& b, FrameChunk& c, int64_t count,
                                            const PeakLog& log) const {
     c.peaks[0] = b.prev_peak;
     c.targets[0] = b.prev_target;
-    std::fill(c.targets + 1, c.targets + 1 + count, 1.0f);
-    // A peak equal to the frame before's is loud too, so that frame is the
-    // one listed before (or the frame before the chunk): its target is the
-    // last one set, kept in a register rather than reread from memory. The
-    // frames that need log10f and powf are listed and done after the loop,
-    // and so are the repeats of their peaks.
-    float last = b.prev_target;
+    if (log.quiet_count + log.loud_count < count && !b.have_full_scale) {
+        b.full_scale_target = target_gain(1.0f);
+        b.have_full_scale = true;
+    }
+    std::fill(c.targets + 1, c.targets + 1 + count, b.full_scale_target);
+    for (int32_t k = 0; k < log.quiet_count; ++k) c.targets[c.quiet[k] + 1] = 1.0f;
+    // A loud peak equal to the frame before's follows a run of equal peaks
+    // that starts at a computed frame (its targets are set after the
+    // logarithms and powers below) or at the frame before the chunk. Every
+    // loud frame is listed in todo, and only a new peak moves the end on.
     int32_t todo_count = 0;
     for (int32_t k = 0; k < log.loud_count; ++k) {
         const int32_t f = c.loud[k] + 1;
-        const float peak = c.peaks[f];
-        if (peak == c.peaks[f - 1]) {
-            // last stays
-        } else if (peak == 1.0f) {
-            if (!b.have_full_scale) {
-                b.full_scale_target = target_gain(1.0f);
-                b.have_full_scale = true;
-            }
-            last = b.full_scale_target;
-        } else {
-            c.todo[todo_count++] = f;
-        }
-        c.targets[f] = last;
+        c.targets[f] = b.prev_target;
+        c.todo[todo_count] = f;
+        todo_count += c.peaks[f] != c.peaks[f - 1];
     }
     // All the logarithms, then all the powers: the calls of one loop do not
     // depend on each other and overlap in the core, where a frame's power

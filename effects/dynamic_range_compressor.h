@@ -43,32 +43,45 @@ public:
     struct FrameChunk {
         float peaks[kChunkFrames + 1];    // peaks[0]: the frame before the chunk
         float targets[kChunkFrames + 1];  // targets[0]: the frame before the chunk
-        int32_t loud[kChunkFrames];       // the frames listed by PeakLog
+        int32_t quiet[kChunkFrames];      // the frames PeakLog lists
+        int32_t loud[kChunkFrames];
         int32_t todo[kChunkFrames];       // the frames that need log10f and powf
         float levels[kChunkFrames];       // their levels
         float* frame_peaks() { return peaks + 1; }
         const float* frame_targets() const { return targets + 1; }
     };
 
-    // Takes a chunk's peaks as they come and lists the frames above the
-    // quiet bound: only those can have a target other than 1. Kept in a
-    // local object so that the count stays in a register.
+    // Takes a chunk's peaks as they come and lists the frames at or under
+    // the quiet bound (target 1) and the loud ones short of full scale; every
+    // other frame is at full scale, by far the most common peak after the
+    // volume boost's clip, and takes its stored target. Kept in a local
+    // object so that the counts stay in registers.
     struct PeakLog {
         float* peaks;
+        int32_t* quiet;
         int32_t* loud;
         float quiet_bound;
+        int32_t quiet_count;
         int32_t loud_count;
 
         PeakLog(FrameChunk& chunk, const BlockState& block)
-            : peaks(chunk.frame_peaks()), loud(chunk.loud), quiet_bound(block.quiet_bound),
-              loud_count(0) {}
-        // Every frame writes its index at the end of the list and only a
-        // loud one moves the end on: no branch per frame. Not peak > bound:
-        // a NaN bound (NaN threshold) lists every frame.
+            : peaks(chunk.frame_peaks()), quiet(chunk.quiet), loud(chunk.loud),
+              quiet_bound(block.quiet_bound), quiet_count(0), loud_count(0) {}
+        // The chunk's frames are noted again from the first.
+        void restart() {
+            quiet_count = 0;
+            loud_count = 0;
+        }
+        // Every frame writes its index at the end of each list and moves the
+        // end on only where it belongs: no branch per frame. A NaN bound
+        // (NaN threshold) leaves no frame quiet.
         CORVASSA_FORCE_INLINE void note(int64_t f, float peak) {
             peaks[f] = peak;
+            const bool is_quiet = peak <= quiet_bound;
+            quiet[quiet_count] = static_cast<int32_t>(f);
+            quiet_count += is_quiet;
             loud[loud_count] = static_cast<int32_t>(f);
-            loud_count += !(peak <= quiet_bound);
+            loud_count += !is_quiet & (peak != 1.0f);
         }
     };
 
