@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,14 +75,18 @@ public:
         }
         // Every frame writes its index at the end of each list and moves the
         // end on only where it belongs: no branch per frame. A NaN bound
-        // (NaN threshold) leaves no frame quiet.
+        // (NaN threshold) leaves no frame quiet. A peak is never NaN (see
+        // frame_peak), so full scale is exactly the bit pattern of 1.0,
+        // which an integer compare tells in fewer instructions.
         CORVASSA_FORCE_INLINE void note(int64_t f, float peak) {
             peaks[f] = peak;
-            const bool is_quiet = peak <= quiet_bound;
+            const int32_t is_quiet = peak <= quiet_bound;
             quiet[quiet_count] = static_cast<int32_t>(f);
             quiet_count += is_quiet;
+            uint32_t bits;
+            std::memcpy(&bits, &peak, sizeof bits);
             loud[loud_count] = static_cast<int32_t>(f);
-            loud_count += !is_quiet & (peak != 1.0f);
+            loud_count += (is_quiet ^ 1) & static_cast<int32_t>(bits != 0x3f800000u);
         }
     };
 
