@@ -174,7 +174,7 @@ CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C
 
 // No work beside the front's frames.
 struct NothingBeside {
-    static constexpr bool kFirst = false;
+    static constexpr bool kStepsFirst = false;
     static constexpr int64_t remaining() { return 0; }
     void step() {}
 };
@@ -208,7 +208,7 @@ CORVASSA_FORCE_INLINE void front_frames(Front<C>& front, const float* in, Frame<
         next = after_next;
     };
     for (const int64_t end = f + std::min(count - 2 - f, beside.remaining()); f < end; ++f) {
-        if constexpr (Beside::kFirst) {
+        if constexpr (Beside::kStepsFirst) {
             beside.step();
             step(f);
         } else {
@@ -324,8 +324,13 @@ CORVASSA_FORCE_INLINE void back_frame(Eq& eq, const Compressor::BlockState& coef
 
 // The back stage of a block, one chunk after the other: the compressor's
 // envelope and the equalizer, with the chunk's targets and staged frames.
-template <int C, typename Eq>
+template <int C, typename Eq, bool kStepFirst>
 struct Back {
+    // Where the front's loop runs this stage's step, by measurement: before
+    // the front's on the four-lane builds, whose in-order cores issue in
+    // program order (llvm-mca's Cortex-A55 model: 112 cycles a mono frame
+    // this way, about 130 the other way round), after it in the AVX2 build.
+    static constexpr bool kStepsFirst = kStepFirst;
     Eq eq;
     Compressor::BlockState coefs;  // the compressor's, kept apart from its running state
     float env;
@@ -349,11 +354,6 @@ struct Back {
                 back_frame<C, true>(eq, coefs, env, targets, staged, f, f, s, frames);
         }
     }
-    // Where the front's loop runs this stage's step: first for an in-order
-    // core, which issues in program order (llvm-mca's Cortex-A55 model: 102
-    // cycles a mono frame this way, 126 after the front's step); after it in
-    // the x86-64 AVX2 build, whose out-of-order core ran that way faster.
-    static constexpr bool kFirst = sizeof(typename Eq::Vec) == sizeof(Float4);
     CORVASSA_FORCE_INLINE int64_t remaining() const { return length - f; }
     CORVASSA_FORCE_INLINE void step() {
         back_frame<C, false>(eq, coefs, env, targets, staged, f, base + f, s, frames);
@@ -388,7 +388,7 @@ CORVASSA_FORCE_INLINE Compressor::PeakLog front_chunk(Front<C>& front,
     return log;
 }
 
-template <int C, typename Eq>
+template <int C, typename Eq, bool kWide>
 CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficients* band_coefs,
                                     float* z1, float* z2, float* s, int64_t frames,
                                     int32_t sample_rate) {
@@ -406,7 +406,13 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
 
     Compressor& compressor = *fx.compressor;
     Compressor::BlockState block = compressor.begin_block(sample_rate);
-    Back<C, Eq> back;
+    // Where the front runs beside the back, by measurement: everywhere in
+    // mono; in stereo only in the AVX2 build, which has the registers for
+    // both stages (in the four-lane builds llvm-mca's Cortex-A55 model puts
+    // the stereo loop at 184 cycles a frame beside, 153 for the two loops
+    // apart).
+    constexpr bool kBeside = kWide || C == 1;
+    Back<C, Eq, !kWide> back;
     back.coefs = block;
     back.env = block.env;
     back.s = s;
@@ -432,8 +438,14 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
         if (next < frames) {
             const int64_t length = std::min(kChunkFrames, frames - next);
             const int other = slot ^ 1;
-            const Compressor::PeakLog log =
-                front_chunk<C>(front, block, chunks[other], staged[other], s, next, length, back);
+            const Compressor::PeakLog log = [&]() __attribute__((always_inline)) {
+                if constexpr (kBeside)
+                    return front_chunk<C>(front, block, chunks[other], staged[other], s, next,
+                                          length, back);
+                else
+                    return front_chunk<C>(front, block, chunks[other], staged[other], s, next,
+                                          length, nothing);
+            }();
             back.finish_chunk();
             compressor.chunk_targets(block, chunks[other], length, log);
             slot = other;
@@ -461,7 +473,7 @@ __attribute__((noinline)) void run_pipeline(const ChainEffects& fx,
                                             const BandCoefficients* band_coefs, float* z1,
                                             float* z2, float* s, int64_t frames,
                                             int32_t sample_rate) {
-    pipeline<C, Eq>(fx, band_coefs, z1, z2, s, frames, sample_rate);
+    pipeline<C, Eq, false>(fx, band_coefs, z1, z2, s, frames, sample_rate);
 }
 
 #if CORVASSA_WIDE_PASS
@@ -474,7 +486,7 @@ template <int C, typename Eq>
 __attribute__((noinline, target("avx2"))) void run_pipeline_wide(
     const ChainEffects& fx, const BandCoefficients* band_coefs, float* z1, float* z2, float* s,
     int64_t frames, int32_t sample_rate) {
-    pipeline<C, Eq>(fx, band_coefs, z1, z2, s, frames, sample_rate);
+    pipeline<C, Eq, true>(fx, band_coefs, z1, z2, s, frames, sample_rate);
 }
 
 std::atomic<bool> g_wide_pass_allowed{true};
