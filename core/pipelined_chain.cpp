@@ -10,7 +10,7 @@
 // The chain one effect after the other is latency-bound: each effect runs its
 // own serial recursion over the whole block, so a frame costs the sum of the
 // recursions' latencies. Here the block goes through in chunks of frames, and
-// each chunk through two loops:
+// each chunk through two stages:
 //
 //   front: bass boost, treble boost, widener, clarity, volume boost, and the
 //          frame's peak for the compressor;
@@ -24,10 +24,11 @@
 // Overlap written into the code: the back's ten bands sit side by side in
 // vector lanes, and the envelope's recursion beside them is independent of
 // theirs within one step; the front's loop has three consecutive frames in
-// flight, each in a different stage of the front (front_frames). (One loop
-// running the front of the next chunk beside the back of this one ran no
-// faster on x86-64, where both stages' states overflow the 16 vector
-// registers.)
+// flight, each in a different stage of the front (front_frames); and two
+// chunks are in flight, the front of one running in the same loop as the
+// back of the chunk before (Back, front_chunk), where that measured faster:
+// mono everywhere, stereo in the AVX2 build of x86-64 desktops, whose
+// eight-lane vectors leave registers for both stages.
 //
 // Every effect sees exactly the samples it sees in the chain, in the same
 // order, through its own inlined step.

@@ -14,7 +14,8 @@
 // 0 <= t - b < frames); the output of step t is frame t - (N - 1).
 //
 // Lanes. Band b, channel c sits in vector b % V at lane (b / V) * C + c, with
-// V vectors of W lanes for N bands. The next band of a lane is the same lane of the next
+// V vectors of W lanes (four, or eight in the AVX2 build of the pipelined
+// chain) for N bands. The next band of a lane is the same lane of the next
 // vector, so passing every band's output on is a plain register move; only
 // the wrap from the last vector to the first shifts lanes, once per step.
 // Lanes past the last band are padding that no result reads. Ten bands in
