@@ -162,7 +162,8 @@ CORVASSA_FORCE_INLINE void stage_frame(Frame<C> y, Frame<C>* staged, Compressor:
     const float* frame = reinterpret_cast<const float*>(&staged[f]);
     // Mono keeps the plain form, which ran faster here (the code GCC makes
     // of the loop around it changes with it).
-    log.note(f, C == 1 ? Compressor::frame_peak(frame, C) : Compressor::clipped_frame_peak(frame, C));
+    log.note(f, C == 1 ? Compressor::frame_peak(frame, C)
+                       : Compressor::clipped_frame_peak(frame, C));
 }
 
 // Frame f of a chunk through the front.
@@ -537,7 +538,9 @@ void run_with_bands(const ChainEffects& fx, float* s, int64_t frames, int32_t sa
 }  // namespace
 
 #if CORVASSA_WIDE_PASS
-void allow_wide_pass(bool allowed) { g_wide_pass_allowed.store(allowed, std::memory_order_relaxed); }
+void allow_wide_pass(bool allowed) {
+    g_wide_pass_allowed.store(allowed, std::memory_order_relaxed);
+}
 #else
 void allow_wide_pass(bool) {}
 #endif

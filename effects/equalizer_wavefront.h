@@ -123,7 +123,7 @@ struct Wavefront {
     }
 
     // A step in which every band has a frame.
-    CORVASSA_FORCE_INLINE void step(Vec in) {
+    CORVASSA_FORCE_INLINE void step(const Vec& in) {
         shift_in(in);
         filter();
     }
@@ -131,7 +131,7 @@ struct Wavefront {
     // One of the first and last N - 1 steps of a run of `frames` frames,
     // where some bands have no frame: their states must stay exactly as they
     // are.
-    CORVASSA_FORCE_INLINE void masked_step(Vec in, int64_t t, int64_t frames) {
+    CORVASSA_FORCE_INLINE void masked_step(const Vec& in, int64_t t, int64_t frames) {
         shift_in(in);
         Vec z1_old[kVectors], z2_old[kVectors];
 #pragma GCC unroll 8
@@ -155,7 +155,7 @@ struct Wavefront {
 private:
     // Every band's input is the previous band's last output; band 0 takes
     // the new frame.
-    CORVASSA_FORCE_INLINE void shift_in(Vec in) {
+    CORVASSA_FORCE_INLINE void shift_in(const Vec& in) {
 #pragma GCC unroll 8
         for (int v = kVectors - 1; v > 0; --v) x[v] = y[v - 1];
         // Lanes move up by C and the new frame fills the bottom.

@@ -34,7 +34,7 @@ struct Lanes<8> {
 
 // Bitwise select: lanes of a where mask is set, else b (NaNs kept exactly).
 template <typename F, typename I>
-CORVASSA_FORCE_INLINE F select(I mask, F a, F b) {
+CORVASSA_FORCE_INLINE F select(const I& mask, const F& a, const F& b) {
     return reinterpret_cast<F>((reinterpret_cast<I>(a) & mask) | (reinterpret_cast<I>(b) & ~mask));
 }
 
