@@ -331,7 +331,7 @@ struct Back {
     // Where the front's loop runs this stage's step, by measurement: before
     // the front's on the four-lane builds, whose in-order cores issue in
     // program order (llvm-mca's Cortex-A55 model: 112 cycles a mono frame
-    // this way, about 130 the other way round), after it in the AVX2 build.
+    // this way, 135 the other way round), after it in the AVX2 build.
     static constexpr bool kStepsFirst = kStepFirst;
     Eq eq;
     Compressor::BlockState coefs;  // the compressor's, kept apart from its running state
@@ -343,8 +343,9 @@ struct Back {
     const Frame<C>* staged = nullptr;
     int64_t base = 0, f = 0, length = 0;
 
-    void start_chunk(const float* chunk_targets, const Frame<C>* chunk_staged, int64_t chunk_base,
-                     int64_t chunk_length) {
+    CORVASSA_FORCE_INLINE void start_chunk(const float* chunk_targets,
+                                           const Frame<C>* chunk_staged, int64_t chunk_base,
+                                           int64_t chunk_length) {
         targets = chunk_targets;
         staged = chunk_staged;
         base = chunk_base;
