@@ -50,6 +50,13 @@
 #include "audio_params.h"
 #include "force_inline.h"
 
+// The AVX2 build of the pass: x86-64 desktops only.
+#if defined(__x86_64__) && !defined(__ANDROID__) && defined(__GNUC__)
+#define CORVASSA_WIDE_PASS 1
+#else
+#define CORVASSA_WIDE_PASS 0
+#endif
+
 namespace corvassa {
 
 namespace {
@@ -173,13 +180,6 @@ CORVASSA_FORCE_INLINE void front_frame(Front<C>& front, const float* in, Frame<C
     stage_frame<C>(front.template frame<kFirst, kChecked>(load_frame<C>(in + f * C)), staged, log,
                    f);
 }
-
-// No work beside the front's frames.
-struct NothingBeside {
-    static constexpr bool kStepsFirst = false;
-    static constexpr int64_t remaining() { return 0; }
-    void step() {}
-};
 
 // Frames f .. count-1 of a chunk (none the first of its block) through the
 // front. One frame's chain through the five effects is deeper than the
@@ -326,12 +326,15 @@ CORVASSA_FORCE_INLINE void back_frame(Eq& eq, const Compressor::BlockState& coef
 
 // The back stage of a block, one chunk after the other: the compressor's
 // envelope and the equalizer, with the chunk's targets and staged frames.
-template <int C, typename Eq, bool kStepFirst>
+//
+// kBeside: whether its steps run in the front's loop (front_frames) while it
+// has some; otherwise it offers none there and finish_chunk runs them all.
+// kStepFirst: where the front's loop runs this stage's step, by measurement:
+// before the front's on the four-lane builds, whose in-order cores issue in
+// program order (llvm-mca's Cortex-A55 model: 112 cycles a mono frame this
+// way, 135 the other way round), after it in the AVX2 build.
+template <int C, typename Eq, bool kBeside, bool kStepFirst>
 struct Back {
-    // Where the front's loop runs this stage's step, by measurement: before
-    // the front's on the four-lane builds, whose in-order cores issue in
-    // program order (llvm-mca's Cortex-A55 model: 112 cycles a mono frame
-    // this way, 135 the other way round), after it in the AVX2 build.
     static constexpr bool kStepsFirst = kStepFirst;
     Eq eq;
     Compressor::BlockState coefs;  // the compressor's, kept apart from its running state
@@ -357,7 +360,7 @@ struct Back {
                 back_frame<C, true>(eq, coefs, env, targets, staged, f, f, s, frames);
         }
     }
-    CORVASSA_FORCE_INLINE int64_t remaining() const { return length - f; }
+    CORVASSA_FORCE_INLINE int64_t remaining() const { return kBeside ? length - f : 0; }
     CORVASSA_FORCE_INLINE void step() {
         back_frame<C, false>(eq, coefs, env, targets, staged, f, base + f, s, frames);
         ++f;
@@ -414,8 +417,7 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
     // both stages (in the four-lane builds llvm-mca's Cortex-A55 model puts
     // the stereo loop at 184 cycles a frame beside, 153 for the two loops
     // apart).
-    constexpr bool kBeside = kWide || C == 1;
-    Back<C, Eq, !kWide> back;
+    Back<C, Eq, kWide || C == 1, !kWide> back;
     back.coefs = block;
     back.env = block.env;
     back.s = s;
@@ -426,12 +428,12 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
     // one before, in one loop.
     Compressor::FrameChunk chunks[2];
     F staged[2][kChunkFrames];
-    NothingBeside nothing;
     int slot = 0;
     {
+        // The back has no chunk yet to run beside the first front.
         const int64_t length = std::min(kChunkFrames, frames);
         const Compressor::PeakLog log =
-            front_chunk<C>(front, block, chunks[0], staged[0], s, 0, length, nothing);
+            front_chunk<C>(front, block, chunks[0], staged[0], s, 0, length, back);
         compressor.chunk_targets(block, chunks[0], length, log);
     }
     for (int64_t base = 0; base < frames; base += kChunkFrames) {
@@ -441,14 +443,8 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
         if (next < frames) {
             const int64_t length = std::min(kChunkFrames, frames - next);
             const int other = slot ^ 1;
-            const Compressor::PeakLog log = [&]() __attribute__((always_inline)) {
-                if constexpr (kBeside)
-                    return front_chunk<C>(front, block, chunks[other], staged[other], s, next,
-                                          length, back);
-                else
-                    return front_chunk<C>(front, block, chunks[other], staged[other], s, next,
-                                          length, nothing);
-            }();
+            const Compressor::PeakLog log =
+                front_chunk<C>(front, block, chunks[other], staged[other], s, next, length, back);
             back.finish_chunk();
             compressor.chunk_targets(block, chunks[other], length, log);
             slot = other;

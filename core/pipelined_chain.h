@@ -33,10 +33,4 @@ bool process_pipelined(const ChainEffects& chain, AudioBuffer& buffer);
 // check the other one too. Elsewhere this does nothing.
 void allow_wide_pass(bool allowed);
 
-#if defined(__x86_64__) && !defined(__ANDROID__) && defined(__GNUC__)
-#define CORVASSA_WIDE_PASS 1
-#else
-#define CORVASSA_WIDE_PASS 0
-#endif
-
 }  // namespace corvassa

@@ -67,8 +67,10 @@ public:
 
         PeakLog(FrameChunk& chunk, const BlockState& block)
             : peaks(chunk.frame_peaks()), quiet(chunk.quiet), loud(chunk.loud),
-              quiet_bound(block.quiet_bound), quiet_count(0), loud_count(0) {}
-        // The chunk's frames are noted again from the first.
+              quiet_bound(block.quiet_bound) {
+            restart();
+        }
+        // The chunk's frames are noted (again) from the first.
         void restart() {
             quiet_count = 0;
             loud_count = 0;
