@@ -31,12 +31,18 @@ final class CommandLines {
 
     /** Parses args into command and runs it; every failure is one line on err. */
     static int run(Object command, String name, String[] args, PrintStream out, PrintStream err) {
+        return run(command, name, args, out, err, EXIT_STATUS);
+    }
+
+    /** As run, with the tool's own exit statuses in its help. */
+    static int run(Object command, String name, String[] args, PrintStream out, PrintStream err,
+            Map<String, String> exitStatus) {
         CommandLine line = new CommandLine(command);
         Map<String, CommandLine.IHelpSectionRenderer> help = line.getHelpSectionMap();
         help.put(CommandLine.Model.UsageMessageSpec.SECTION_KEY_EXIT_CODE_LIST_HEADING,
                 h -> h.createHeading("%nExit status:%n"));
         help.put(CommandLine.Model.UsageMessageSpec.SECTION_KEY_EXIT_CODE_LIST,
-                h -> h.createTextTable(EXIT_STATUS).toString());
+                h -> h.createTextTable(exitStatus).toString());
         line.setOut(new PrintWriter(out, true));
         line.setErr(new PrintWriter(err, true));
         line.setParameterExceptionHandler((e, arguments) -> {
@@ -57,9 +63,23 @@ final class CommandLines {
         }
     }
 
+    /** The exit statuses every tool has, in order, for a tool that adds its own. */
+    static Map<String, String> exitStatus() {
+        return new LinkedHashMap<>(EXIT_STATUS);
+    }
+
+    /** An input file the tool reads but does not understand: exit status 2, like a command line. */
+    static final class BadInput extends Exception {
+        private static final long serialVersionUID = 1L;
+
+        BadInput(String message) {
+            super(message);
+        }
+    }
+
     /** A tool's work once its command line is known to be sound. */
     interface Work {
-        void run() throws IOException, ChainOptions.StrictFailure;
+        void run() throws IOException, ChainOptions.StrictFailure, BadInput;
     }
 
     /**
@@ -78,6 +98,9 @@ final class CommandLines {
         } catch (ChainOptions.StrictFailure e) {
             err.println(name + ": " + e.getMessage());
             return STRICT;
+        } catch (BadInput e) {
+            err.println(name + ": " + e.getMessage());
+            return USAGE;
         } catch (IOException e) {
             err.println(name + ": " + e.getMessage());
             return FAILED;

@@ -219,7 +219,8 @@ public final class ResponseTool {
                 + ", eq " + Settings.join(eq);
     }
 
-    private static void writeCsv(OutputStream stream, double[] frequencies, List<ResponsePlot.Curve> curves)
+    /** The curves as CSV: frequency in Hz, then each curve in dB (its name with _ for spaces, then _db). */
+    static void writeCsv(OutputStream stream, double[] frequencies, List<ResponsePlot.Curve> curves)
             throws IOException {
         PrintWriter w = new PrintWriter(new OutputStreamWriter(stream, StandardCharsets.US_ASCII));
         StringBuilder header = new StringBuilder("frequency_hz");

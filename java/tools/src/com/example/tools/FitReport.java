@@ -1,0 +1,94 @@
+package com.example.tools;
+
+import java.awt.Color;
+import java.math.BigDecimal;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Locale;
+
+/** What a fit tells: its one line, the config file, and the curves as a plot or CSV. */
+final class FitReport {
+    private FitReport() {}
+
+    /** "9.8 kHz", "125 Hz", "31.5 Hz". */
+    static String hz(double f) {
+        if (f >= 1000) return trim(String.format(Locale.ROOT, "%.1f", f / 1000)) + " kHz";
+        return trim(String.format(Locale.ROOT, f < 100 ? "%.1f" : "%.0f", f)) + " Hz";
+    }
+
+    /** One decimal, never "-0.0". */
+    static String db(double v) {
+        String text = String.format(Locale.ROOT, "%.1f", v);
+        return text.equals("-0.0") ? "0.0" : text;
+    }
+
+    private static String trim(String number) {
+        return number.endsWith(".0") ? number.substring(0, number.length() - 2) : number;
+    }
+
+    /** fit: rms 0.42 dB, max 1.31 dB at 9.8 kHz (20 Hz to 20 kHz), level -3.2 dB */
+    static String line(TargetFit fit) {
+        FitMeasurement m = fit.result;
+        return String.format(Locale.ROOT, "fit: rms %.2f dB, max %.2f dB at %s (%s to %s), level %s dB", m.rms, m.max,
+                hz(m.maxAt), hz(fit.low()), hz(fit.high()), db(m.level));
+    }
+
+    /**
+     * A value as the shortest decimal that reads back as the same float
+     * (Float.toString), written out without an exponent.
+     */
+    static String value(float v) {
+        String text = Float.toString(v);
+        return text.indexOf('E') < 0 ? text : new BigDecimal(text).toPlainString();
+    }
+
+    /** The sixteen values, one "key value" line each and nothing else, so that no line is skipped. */
+    static String config(float[] values) {
+        StringBuilder text = new StringBuilder();
+        for (int k = 0; k < values.length; k++) {
+            text.append(PresetFit.key(k)).append(' ').append(value(values[k])).append('\n');
+        }
+        return text.toString();
+    }
+
+    /** The curves drawn and written: measured (when given), target, fitted or corrected, error. */
+    static List<ResponsePlot.Curve> curves(TargetFit fit, boolean forPlot) {
+        FitMeasurement m = fit.result;
+        int n = fit.frequencies.length;
+        double[] error = new double[n];
+        for (int i = 0; i < n; i++) error[i] = m.error(i);
+        List<ResponsePlot.Curve> curves = new ArrayList<>();
+        Color errorColor = new Color(214, 39, 40);
+        if (fit.measuredCurve == null) {
+            // On the plot the target is drawn at the level the chain plays it.
+            curves.add(new ResponsePlot.Curve(forPlot ? "target at " + db(m.level) + " dB" : "target",
+                    Color.BLACK, 1.5f, true, forPlot ? shifted(fit.target, m.level) : fit.target));
+            curves.add(new ResponsePlot.Curve("fitted", new Color(31, 119, 180), 2.5f, false, m.measured));
+        } else {
+            // Measured and corrected are drawn moved by the offset between measurement and target.
+            double offset = 0;
+            for (int i = 0; i < n; i++) offset += (fit.target[i] - fit.measuredCurve[i]) / n;
+            double shift = forPlot ? offset : 0;
+            double[] corrected = new double[n];
+            for (int i = 0; i < n; i++) corrected[i] = fit.measuredCurve[i] + shift + m.measured[i];
+            curves.add(new ResponsePlot.Curve(forPlot ? "measured " + signed(offset) + " dB" : "measured",
+                    new Color(127, 127, 127), 1.5f, false, shifted(fit.measuredCurve, shift)));
+            curves.add(new ResponsePlot.Curve(forPlot ? "target at " + db(m.level) + " dB" : "target",
+                    Color.BLACK, 1.5f, true, forPlot ? shifted(fit.target, m.level) : fit.target));
+            curves.add(new ResponsePlot.Curve("corrected", new Color(31, 119, 180), 2.5f, false, corrected));
+            curves.add(new ResponsePlot.Curve("fitted chain", new Color(44, 160, 44), 1.5f, false, m.measured));
+        }
+        curves.add(new ResponsePlot.Curve("error", errorColor, 1.5f, false, error));
+        return curves;
+    }
+
+    private static String signed(double v) {
+        return (v >= 0 ? "+" : "") + db(v);
+    }
+
+    private static double[] shifted(double[] db, double by) {
+        double[] out = new double[db.length];
+        for (int i = 0; i < db.length; i++) out[i] = db[i] + by;
+        return out;
+    }
+}

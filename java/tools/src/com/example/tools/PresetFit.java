@@ -1,0 +1,255 @@
+package com.example.tools;
+
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import org.apache.commons.math3.fitting.leastsquares.LeastSquaresBuilder;
+import org.apache.commons.math3.fitting.leastsquares.LeastSquaresOptimizer;
+import org.apache.commons.math3.fitting.leastsquares.LeastSquaresProblem;
+import org.apache.commons.math3.fitting.leastsquares.LevenbergMarquardtOptimizer;
+import org.apache.commons.math3.fitting.leastsquares.MultivariateJacobianFunction;
+import org.apache.commons.math3.linear.Array2DRowRealMatrix;
+import org.apache.commons.math3.linear.ArrayRealVector;
+import org.apache.commons.math3.linear.RealVector;
+import org.apache.commons.math3.util.Pair;
+
+/**
+ * Chooses the free values among the sixteen so that the chain's response
+ * follows a wanted curve in dB: a bounded Levenberg-Marquardt least-squares
+ * fit (Apache Commons Math) of the model's curve to the wanted one at
+ * log-spaced frequencies, the level left free (the volume carries it).
+ *
+ * <p>The variables are the band values as their nominal dB on a phone
+ * (40 log10 2G), the volume as 20 log10 v, and the bass, treble and clarity
+ * values as they are; each stays inside {@link #low}..{@link #high}. A small
+ * pull towards flat keeps a value the curve hardly depends on (a band far
+ * outside the range) from wandering to its limit.
+ */
+public final class PresetFit {
+    /** Indices into the sixteen values: the six parameters, then the ten bands. */
+    static final int BASS = 0;
+    static final int TREBLE = 1;
+    static final int WIDTH = 2;
+    static final int CLARITY = 3;
+    static final int VOLUME = 4;
+    static final int RANGE = 5;
+    static final int FIRST_BAND = Settings.PARAM_COUNT;
+    static final int COUNT = Settings.PARAM_COUNT + Settings.BAND_COUNT;
+
+    private static final double PULL = 0.05;        // per dB of a band, per 0.1 of the other values
+    private static final double DB_STEP = 0.01;     // finite-difference steps
+    private static final double VALUE_STEP = 1e-3;
+    private static final int MAX_ITERATIONS = 400;
+
+    private PresetFit() {}
+
+    /** The config file key of value k. */
+    static String key(int k) {
+        return k < Settings.PARAM_COUNT ? ConfigFile.PARAM_KEYS.get(k) : "eq" + (k - FIRST_BAND + 1);
+    }
+
+    /** Whether value k shapes the small-signal response of a centred signal (the widener and compressor do not). */
+    static boolean shapesResponse(int k) {
+        return k != WIDTH && k != RANGE;
+    }
+
+    /**
+     * The lowest value the fit gives value k. Bands stay within 0.125..2
+     * (-24..+24 dB at the centre on a phone); the volume within 0.001..4.
+     */
+    static float low(int k, String device) {
+        if (k >= FIRST_BAND) return 0.125f;
+        return k == VOLUME ? 0.001f : 0;
+    }
+
+    /**
+     * The highest value the fit gives value k: the treble and clarity filters
+     * stay well clear of the values from which their feedback no longer
+     * decays (3 on a phone; 2.31 and 2.14 with "Pad").
+     */
+    static float high(int k, String device) {
+        boolean pad = device.contains("Pad");
+        switch (k) {
+            case BASS:
+                return 4;
+            case TREBLE:
+                return pad ? 2.2f : 2.5f;
+            case CLARITY:
+                return pad ? 2.0f : 2.5f;
+            case VOLUME:
+                return 4;
+            default:
+                return k >= FIRST_BAND ? 2 : Float.NaN;
+        }
+    }
+
+    /** The neutral values for a device: every effect flat on a centred small signal. */
+    static float[] neutral(String device) {
+        float[] values = new float[COUNT];
+        float[] params = ResponseMeasurement.neutralParams(device);
+        System.arraycopy(params, 0, values, 0, params.length);
+        Arrays.fill(values, FIRST_BAND, COUNT, 0.5f);
+        return values;
+    }
+
+    static float[] params(float[] values) {
+        return Arrays.copyOfRange(values, 0, Settings.PARAM_COUNT);
+    }
+
+    static float[] bands(float[] values) {
+        return Arrays.copyOfRange(values, FIRST_BAND, COUNT);
+    }
+
+    /**
+     * The values that make the model's curve follow wanted at the
+     * frequencies, up to a constant: the free ones fitted (start and fixed
+     * values from start), the volume at the level the fit found.
+     */
+    static float[] fit(MappedSettings.Source source, String device, int rate, double[] frequencies, double[] wanted,
+            boolean[] free, float[] start) {
+        Variables vars = new Variables(source, device, new ChainModel(frequencies, rate), free, start);
+        double[] x0 = vars.start(wanted);
+        int n = frequencies.length;
+        double[] observed = Arrays.copyOf(wanted, n + vars.size());  // the pulls aim at 0
+        MultivariateJacobianFunction model = point -> {
+            double[] x = point.toArray();
+            double[] value = vars.curve(x);
+            double[][] jacobian = new double[value.length][x.length];
+            for (int i = 0; i < x.length; i++) {
+                double step = vars.step(i, x[i]);
+                double[] moved = x.clone();
+                moved[i] += step;
+                double[] other = vars.curve(moved);
+                for (int r = 0; r < value.length; r++) jacobian[r][i] = (other[r] - value[r]) / step;
+            }
+            return new Pair<>(new ArrayRealVector(value, false), new Array2DRowRealMatrix(jacobian, false));
+        };
+        LeastSquaresProblem problem = new LeastSquaresBuilder()
+                .start(x0)
+                .model(model)
+                .target(observed)
+                .parameterValidator(vars::clamp)
+                .maxIterations(MAX_ITERATIONS)
+                .maxEvaluations(4 * MAX_ITERATIONS)
+                .build();
+        LeastSquaresOptimizer.Optimum optimum = new LevenbergMarquardtOptimizer()
+                .withCostRelativeTolerance(1e-9)
+                .withParameterRelativeTolerance(1e-7)
+                .optimize(problem);
+        return vars.values(vars.clamp(optimum.getPoint()).toArray());
+    }
+
+    /**
+     * The way a person sets the bands by hand: each band to the wanted curve
+     * at its centre (40 log10 2G dB, the phone's mapping), the other values
+     * as in start, and the volume for the curve's mean level.
+     */
+    static float[] naive(double[] frequencies, double[] wanted, float[] start, float[] centres) {
+        float[] values = start.clone();
+        TargetCurve curve = TargetCurve.points("wanted", frequencies, wanted);
+        for (int j = 0; j < Settings.BAND_COUNT; j++) {
+            double f = Math.max(frequencies[0], Math.min(frequencies[frequencies.length - 1], centres[j]));
+            double g = 0.5 * Math.pow(10, curve.at(f) / 40);
+            values[FIRST_BAND + j] = (float) Math.max(low(FIRST_BAND + j, ""), Math.min(high(FIRST_BAND + j, ""), g));
+        }
+        return values;
+    }
+
+    /** The fit's variables: which values they are, how they map, their bounds. */
+    private static final class Variables {
+        private final MappedSettings.Source source;
+        private final String device;
+        private final ChainModel model;
+        private final float[] start;
+        private final int[] index;     // variable i is value index[i]
+        private final double[] low;
+        private final double[] high;
+
+        Variables(MappedSettings.Source source, String device, ChainModel model, boolean[] free, float[] start) {
+            this.source = source;
+            this.device = device;
+            this.model = model;
+            this.start = start.clone();
+            List<Integer> chosen = new ArrayList<>();
+            for (int k = 0; k < COUNT; k++) {
+                if (free[k]) chosen.add(k);
+            }
+            index = chosen.stream().mapToInt(Integer::intValue).toArray();
+            low = new double[index.length];
+            high = new double[index.length];
+            for (int i = 0; i < index.length; i++) {
+                low[i] = variable(index[i], low(index[i], device));
+                high[i] = variable(index[i], high(index[i], device));
+            }
+        }
+
+        int size() {
+            return index.length;
+        }
+
+        /** The free values at their neutral settings, the volume at the wanted curve's mean level. */
+        double[] start(double[] wanted) {
+            float[] neutral = neutral(device);
+            double[] x = new double[index.length];
+            int volume = -1;
+            for (int i = 0; i < index.length; i++) {
+                x[i] = variable(index[i], index[i] == VOLUME ? 1 : neutral[index[i]]);
+                if (index[i] == VOLUME) volume = i;
+            }
+            if (volume >= 0) {
+                double[] curve = model.db(settings(x));
+                double offset = 0;
+                for (int r = 0; r < wanted.length; r++) offset += (wanted[r] - curve[r]) / wanted.length;
+                x[volume] += offset;
+            }
+            return clamp(new ArrayRealVector(x, false)).toArray();
+        }
+
+        private static double variable(int k, double value) {
+            if (k >= FIRST_BAND) return 40 * Math.log10(2 * value);
+            if (k == VOLUME) return 20 * Math.log10(value);
+            return value;
+        }
+
+        private static float value(int k, double variable) {
+            if (k >= FIRST_BAND) return (float) (0.5 * Math.pow(10, variable / 40));
+            if (k == VOLUME) return (float) Math.pow(10, variable / 20);
+            return (float) variable;
+        }
+
+        float[] values(double[] x) {
+            float[] values = start.clone();
+            for (int i = 0; i < index.length; i++) values[index[i]] = value(index[i], x[i]);
+            return values;
+        }
+
+        MappedSettings settings(double[] x) {
+            float[] values = values(x);
+            return source.map(device, params(values), bands(values));
+        }
+
+        /** The model's curve at the frequencies, then the pulls towards flat. */
+        double[] curve(double[] x) {
+            double[] db = model.db(settings(x));
+            double[] out = Arrays.copyOf(db, db.length + index.length);
+            for (int i = 0; i < index.length; i++) {
+                int k = index[i];
+                // A band's variable is its dB; the other values are about 10 dB per unit.
+                out[db.length + i] = k == VOLUME ? 0 : PULL * (k >= FIRST_BAND ? x[i] : 10 * x[i]);
+            }
+            return out;
+        }
+
+        /** A forward step, or a backward one at the upper bound. */
+        double step(int i, double x) {
+            double step = index[i] >= FIRST_BAND || index[i] == VOLUME ? DB_STEP : VALUE_STEP;
+            return x + step > high[i] ? -step : step;
+        }
+
+        RealVector clamp(RealVector point) {
+            double[] x = point.toArray();
+            for (int i = 0; i < x.length; i++) x[i] = Math.max(low[i], Math.min(high[i], x[i]));
+            return new ArrayRealVector(x, false);
+        }
+    }
+}

@@ -1,0 +1,171 @@
+package com.example.tools;
+
+import java.util.Arrays;
+
+/**
+ * One fit from a target (and a measurement) to sixteen values, with the
+ * figures measured through the library: the wanted curve on log-spaced
+ * frequencies, the free values fitted on the model, the volume set for the
+ * headroom by measuring, and the measurement of the result.
+ *
+ * <p>Without a measurement the wanted curve is the target itself: the chain
+ * plays it at the target's level, or lower when the headroom asks for it.
+ * With one it is the correction target minus measured, their level offset
+ * taken out (its mean over the range is 0 dB), and the chain plays it as loud
+ * as the headroom allows. The headroom is held by the volume alone: the
+ * whole response stays at or below -headroom dB over the range.
+ */
+public final class TargetFit {
+    /** The frequencies the curves are compared at, log-spaced over the range. */
+    static final int POINTS = ResponseMeasurement.POINTS;
+    /** Files must give at least this many points inside the range. */
+    static final int MIN_POINTS = 8;
+    /** The range ends this far below half the rate, where the chain's filters still shape the curve. */
+    static final double TOP_OF_RATE = 0.95 * 0.5;
+    private static final int HEADROOM_STEPS = 8;
+
+    /** What to fit. */
+    static final class Request {
+        String device = "";
+        int rate = 48000;
+        double headroomDb = 0;
+        double low = 20;
+        double high = 20000;
+        TargetCurve target;
+        String targetName;
+        TargetCurve measured;     // or null
+        String measuredName;
+        boolean[] free;           // sixteen
+        float[] base;             // sixteen: the fixed values
+        MappedSettings.Source mapping;
+    }
+
+    /** A request the fit cannot take: a file that gives too few points in the range. */
+    static final class Refused extends Exception {
+        private static final long serialVersionUID = 1L;
+
+        Refused(String message) {
+            super(message);
+        }
+    }
+
+    /** A fit whose headroom the volume cannot hold, even at its lowest value. */
+    static final class Unreachable extends Exception {
+        private static final long serialVersionUID = 1L;
+
+        Unreachable(String message) {
+            super(message);
+        }
+    }
+
+    final Request request;
+    final double[] frequencies;
+    final double[] target;        // the target file's curve
+    final double[] measuredCurve; // the measurement file's curve, or null
+    final double[] wanted;        // what the chain's response should be, up to a constant
+    FitMeasurement result;
+
+    private TargetFit(Request request, double[] frequencies) {
+        this.request = request;
+        this.frequencies = frequencies;
+        target = request.target.at(frequencies);
+        measuredCurve = request.measured == null ? null : request.measured.at(frequencies);
+        wanted = target.clone();
+        if (measuredCurve != null) {
+            double mean = 0;
+            for (int i = 0; i < wanted.length; i++) mean += (target[i] - measuredCurve[i]) / wanted.length;
+            for (int i = 0; i < wanted.length; i++) wanted[i] = target[i] - measuredCurve[i] - mean;
+        }
+    }
+
+    /** The frequencies the request's files and range have in common, or a reason why there are too few. */
+    static TargetFit prepare(Request request) throws Refused {
+        double low = request.low;
+        double high = Math.min(request.high, TOP_OF_RATE * request.rate);
+        low = Math.max(low, request.target.low());
+        high = Math.min(high, request.target.high());
+        if (request.measured != null) {
+            low = Math.max(low, request.measured.low());
+            high = Math.min(high, request.measured.high());
+        }
+        check(request.target, request.targetName, low, high);
+        if (request.measured != null) check(request.measured, request.measuredName, low, high);
+        return new TargetFit(request, ResponseMeasurement.logFrequencies(low, high, POINTS));
+    }
+
+    private static void check(TargetCurve curve, String name, double low, double high) throws Refused {
+        int n = low < high ? curve.pointsBetween(low, high) : 0;
+        if (n < MIN_POINTS) {
+            throw new Refused(name + ": " + n + (n == 1 ? " point" : " points") + " from " + FitReport.hz(low)
+                    + " to " + FitReport.hz(high) + "; the fit needs at least " + MIN_POINTS);
+        }
+    }
+
+    double low() {
+        return frequencies[0];
+    }
+
+    double high() {
+        return frequencies[frequencies.length - 1];
+    }
+
+    /** Fits, sets the volume for the headroom by measurement, and measures the result. */
+    FitMeasurement run() throws Unreachable {
+        float[] values = PresetFit.fit(request.mapping, request.device, request.rate, frequencies, wanted,
+                request.free, request.base);
+        result = holdHeadroom(values);
+        return result;
+    }
+
+    /** The same request with the bands set by hand (PresetFit.naive), measured the same way. */
+    FitMeasurement runNaive(float[] centres) throws Unreachable {
+        float[] values = PresetFit.naive(frequencies, wanted, request.base, centres);
+        values[PresetFit.VOLUME] = 1;
+        return holdHeadroom(values);
+    }
+
+    /**
+     * Moves the volume until the measured response plays at the wanted
+     * curve's level, or as much lower as the headroom asks, and returns the
+     * measurement of those values.
+     */
+    private FitMeasurement holdHeadroom(float[] values) throws Unreachable {
+        values = values.clone();
+        double ceiling = -request.headroomDb;
+        FitMeasurement m = measure(values);
+        // The level that holds the headroom, from the response at the wanted curve's own level.
+        double level = Math.min(0, ceiling - (m.peak - m.level));
+        values[PresetFit.VOLUME] = volume(values[PresetFit.VOLUME], level - m.level);
+        m = measure(values);
+        for (int step = 0; m.peak > ceiling && step < HEADROOM_STEPS; step++) {
+            float v = values[PresetFit.VOLUME];
+            float lower = volume(v, ceiling - m.peak);
+            values[PresetFit.VOLUME] = lower < v ? lower : Math.nextDown(v);  // float steps can be too small
+            if (values[PresetFit.VOLUME] < PresetFit.low(PresetFit.VOLUME, request.device)) break;
+            m = measure(values);
+        }
+        if (m.peak > ceiling) {
+            throw new Unreachable("the volume cannot hold a headroom of " + FitReport.db(request.headroomDb)
+                    + " dB: the response peaks at " + FitReport.db(m.peak) + " dB with volume_boost "
+                    + values[PresetFit.VOLUME]);
+        }
+        return m;
+    }
+
+    /** The volume value changed by db decibels (the volume's gain is its value times a constant), within its bounds. */
+    private float volume(float v, double db) {
+        double scaled = v * Math.pow(10, db / 20);
+        float low = PresetFit.low(PresetFit.VOLUME, request.device);
+        float high = PresetFit.high(PresetFit.VOLUME, request.device);
+        return (float) Math.max(low, Math.min(high, scaled));
+    }
+
+    private FitMeasurement measure(float[] values) {
+        return FitMeasurement.of(request.device, request.rate, values, frequencies, wanted);
+    }
+
+    /** The sixteen fitted values. */
+    float[] values() {
+        return Arrays.copyOf(result.values, result.values.length);
+    }
+}
