@@ -34,8 +34,8 @@ import picocli.CommandLine.Option;
             ""},
         footer = {"%nExamples:",
             "  corvassa-fit --target GraphicEQ.txt -o corrected.conf",
-            "  corvassa-fit --measured speaker.txt --target target.csv --headroom 1 -o speaker.conf"
-                + " --plot speaker.png"})
+            "  corvassa-fit --measured speaker.txt --target target.csv --range 150-16k \\",
+            "      --headroom 1 -o speaker.conf --plot speaker.png"})
 public final class FitTool implements Callable<Integer> {
     static final String NAME = "corvassa-fit";
     private static final Pattern RANGE = Pattern.compile(
@@ -78,7 +78,7 @@ public final class FitTool implements Callable<Integer> {
 
     @Option(names = "--range", order = 7, paramLabel = "LO-HI", defaultValue = "20-20000",
             description = "Frequencies the error is measured over, in Hz (\"100-10k\" works; default:"
-                    + " ${DEFAULT-VALUE}), narrowed to what the files cover and to 95 % of half the rate.")
+                    + " ${DEFAULT-VALUE}), narrowed to what the files cover and to 95 %% of half the rate.")
     String range;
 
     @Option(names = "--free", order = 8, paramLabel = "KEYS", split = ",",

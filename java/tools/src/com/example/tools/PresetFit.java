@@ -10,7 +10,6 @@ import org.apache.commons.math3.fitting.leastsquares.LevenbergMarquardtOptimizer
 import org.apache.commons.math3.fitting.leastsquares.MultivariateJacobianFunction;
 import org.apache.commons.math3.linear.Array2DRowRealMatrix;
 import org.apache.commons.math3.linear.ArrayRealVector;
-import org.apache.commons.math3.linear.RealVector;
 import org.apache.commons.math3.util.Pair;
 
 /**
@@ -116,7 +115,7 @@ public final class PresetFit {
             double[] value = vars.curve(x);
             double[][] jacobian = new double[value.length][x.length];
             for (int i = 0; i < x.length; i++) {
-                double step = vars.step(i, x[i]);
+                double step = vars.step(i);
                 double[] moved = x.clone();
                 moved[i] += step;
                 double[] other = vars.curve(moved);
@@ -128,7 +127,6 @@ public final class PresetFit {
                 .start(x0)
                 .model(model)
                 .target(observed)
-                .parameterValidator(vars::clamp)
                 .maxIterations(MAX_ITERATIONS)
                 .maxEvaluations(4 * MAX_ITERATIONS)
                 .build();
@@ -136,7 +134,7 @@ public final class PresetFit {
                 .withCostRelativeTolerance(1e-9)
                 .withParameterRelativeTolerance(1e-7)
                 .optimize(problem);
-        return vars.values(vars.clamp(optimum.getPoint()).toArray());
+        return vars.values(optimum.getPoint().toArray());
     }
 
     /**
@@ -155,7 +153,13 @@ public final class PresetFit {
         return values;
     }
 
-    /** The fit's variables: which values they are, how they map, their bounds. */
+    /**
+     * The fit's variables: which values they are, how they map, their
+     * bounds. The optimiser moves an unbounded coordinate y; a bounded
+     * variable is low + (high - low) (1 + sin y) / 2, so no step can leave
+     * its range. The volume carries the level and has no bounds here (the
+     * headroom step bounds it).
+     */
     private static final class Variables {
         private final MappedSettings.Source source;
         private final String device;
@@ -187,22 +191,47 @@ public final class PresetFit {
             return index.length;
         }
 
-        /** The free values at their neutral settings, the volume at the wanted curve's mean level. */
+        private boolean bounded(int i) {
+            return index[i] != VOLUME;
+        }
+
+        /**
+         * The free values at their neutral settings (a hair inside their
+         * bounds, where the coordinate still moves them), the volume at the
+         * wanted curve's mean level.
+         */
         double[] start(double[] wanted) {
             float[] neutral = neutral(device);
             double[] x = new double[index.length];
             int volume = -1;
             for (int i = 0; i < index.length; i++) {
-                x[i] = variable(index[i], index[i] == VOLUME ? 1 : neutral[index[i]]);
-                if (index[i] == VOLUME) volume = i;
+                if (index[i] == VOLUME) {
+                    volume = i;
+                    continue;
+                }
+                double margin = 0.01 * (high[i] - low[i]);
+                x[i] = Math.max(low[i] + margin, Math.min(high[i] - margin, variable(index[i], neutral[index[i]])));
             }
             if (volume >= 0) {
                 double[] curve = model.db(settings(x));
                 double offset = 0;
                 for (int r = 0; r < wanted.length; r++) offset += (wanted[r] - curve[r]) / wanted.length;
-                x[volume] += offset;
+                x[volume] = offset;
             }
-            return clamp(new ArrayRealVector(x, false)).toArray();
+            double[] y = new double[x.length];
+            for (int i = 0; i < x.length; i++) {
+                y[i] = bounded(i) ? Math.asin(2 * (x[i] - low[i]) / (high[i] - low[i]) - 1) : x[i];
+            }
+            return y;
+        }
+
+        /** The variables at the optimiser's coordinates. */
+        private double[] variables(double[] y) {
+            double[] x = new double[y.length];
+            for (int i = 0; i < y.length; i++) {
+                x[i] = bounded(i) ? low[i] + (high[i] - low[i]) * (1 + Math.sin(y[i])) / 2 : y[i];
+            }
+            return x;
         }
 
         private static double variable(int k, double value) {
@@ -217,19 +246,25 @@ public final class PresetFit {
             return (float) variable;
         }
 
-        float[] values(double[] x) {
+        /** The sixteen values at the optimiser's coordinates y. */
+        float[] values(double[] y) {
+            return valuesOf(variables(y));
+        }
+
+        private float[] valuesOf(double[] x) {
             float[] values = start.clone();
             for (int i = 0; i < index.length; i++) values[index[i]] = value(index[i], x[i]);
             return values;
         }
 
-        MappedSettings settings(double[] x) {
-            float[] values = values(x);
+        private MappedSettings settings(double[] x) {
+            float[] values = valuesOf(x);
             return source.map(device, params(values), bands(values));
         }
 
-        /** The model's curve at the frequencies, then the pulls towards flat. */
-        double[] curve(double[] x) {
+        /** The model's curve at the frequencies, then the pulls towards flat, at coordinates y. */
+        double[] curve(double[] y) {
+            double[] x = variables(y);
             double[] db = model.db(settings(x));
             double[] out = Arrays.copyOf(db, db.length + index.length);
             for (int i = 0; i < index.length; i++) {
@@ -240,16 +275,10 @@ public final class PresetFit {
             return out;
         }
 
-        /** A forward step, or a backward one at the upper bound. */
-        double step(int i, double x) {
+        /** The coordinate step that moves variable i by about its finite-difference step. */
+        double step(int i) {
             double step = index[i] >= FIRST_BAND || index[i] == VOLUME ? DB_STEP : VALUE_STEP;
-            return x + step > high[i] ? -step : step;
-        }
-
-        RealVector clamp(RealVector point) {
-            double[] x = point.toArray();
-            for (int i = 0; i < x.length; i++) x[i] = Math.max(low[i], Math.min(high[i], x[i]));
-            return new ArrayRealVector(x, false);
+            return bounded(i) ? 2 * step / (high[i] - low[i]) : step;
         }
     }
 }

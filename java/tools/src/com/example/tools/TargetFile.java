@@ -44,7 +44,7 @@ final class TargetFile {
     private static final Pattern PREAMP = Pattern.compile("Preamp\\s*:\\s*(\\S+)\\s*(?:dB)?", Pattern.CASE_INSENSITIVE);
     private static final Pattern FILTER = Pattern.compile("Filter(?:\\s*[0-9]+)?\\s*:\\s*(\\S+)\\s*(.*)",
             Pattern.CASE_INSENSITIVE);
-    private static final Pattern FIELD_SEPARATOR = Pattern.compile("\\s*[,;\\t]\\s*|\\s+");
+    private static final Pattern ANY_SEPARATOR = Pattern.compile("\\s*[,;\\t]\\s*|\\s+");
 
     /** A file that is in none of the formats or has a line that does not parse. */
     static final class BadFile extends Exception {
@@ -242,12 +242,19 @@ final class TargetFile {
         }
     }
 
+    /**
+     * Two columns: the first data line's separator (a comma, a semicolon, a
+     * tab, else spaces) separates the fields of every line, so that "1,5" in
+     * a file of spaces is refused, not read as 1.
+     */
     private TargetCurve table(String[] lines, int at) throws BadLine {
         List<double[]> points = new ArrayList<>();
         int header = -1;
+        Pattern separator = null;
         for (int i = at; i >= 0; i = nextLine(lines, i + 1)) {
-            String[] fields = FIELD_SEPARATOR.split(lines[i].trim());
-            boolean numeric = NUMBER_TEXT.matcher(fields[0]).matches() || NOT_FINITE.matcher(fields[0]).matches();
+            String line = lines[i].trim();
+            String first = ANY_SEPARATOR.split(line, 2)[0];
+            boolean numeric = NUMBER_TEXT.matcher(first).matches() || NOT_FINITE.matcher(first).matches();
             if (!numeric && i == at) {
                 header = i;  // a header line names the columns
                 continue;
@@ -257,15 +264,25 @@ final class TargetFile {
                     throw bad(header, "not a GraphicEQ, parametric or two-column file: neither this line nor line "
                             + (i + 1) + " starts with a number");
                 }
-                throw bad(i, "not a frequency and a level: " + shown(lines[i].trim()));
+                throw bad(i, "not a frequency and a level: " + shown(line));
             }
-            if (fields.length < 2) throw bad(i, "a frequency without a level in dB: " + shown(lines[i].trim()));
-            points.add(new double[] {number(i, fields[0]), number(i, fields[1]), i});
+            if (separator == null) separator = separatorOf(line);
+            String[] fields = separator.split(line);
+            double hz = number(i, fields[0]);
+            if (fields.length < 2) throw bad(i, "a frequency without a level in dB: " + shown(line));
+            points.add(new double[] {hz, number(i, fields[1]), i});
         }
         if (points.isEmpty()) {
             throw bad(header, "not a GraphicEQ, parametric or two-column file: a header line and no values after it");
         }
         return points("frequency response", points, -1, false);
+    }
+
+    private static Pattern separatorOf(String line) {
+        for (char c : new char[] {',', ';', '\t'}) {
+            if (line.indexOf(c) >= 0) return Pattern.compile(" *" + Pattern.quote(String.valueOf(c)) + " *");
+        }
+        return Pattern.compile("\\s+");
     }
 
     /**

@@ -102,18 +102,24 @@ class CommandLineTest {
         Files.createLink(dir.resolve("hard.wav"), in);
         Path readOnly = Files.write(dir.resolve("ro.wav"), wav);
         Files.setPosixFilePermissions(readOnly, PosixFilePermissions.fromString("r--r--r--"));
-        for (String name : List.of("in.wav", "ro.wav", "good.conf", "typo.conf")) {
+        Files.writeString(dir.resolve("target.txt"),
+                FitQualityTest.table("* made up\n", " ", FitQualityTest::correction, 20, 20000, 60));
+        Files.writeString(dir.resolve("broken.txt"), "* made up\n20 1.0\n30 1,5x\n40 2.0\n");
+        Files.writeString(dir.resolve("few.csv"), "frequency,raw\n20,1\n40,2\n80,3\n160,4\n320,5\n");
+        Files.writeString(dir.resolve("backwards.txt"), "GraphicEQ: 20 1; 40 2; 30 3; 80 4\n");
+        for (String name : List.of("in.wav", "ro.wav", "good.conf", "typo.conf", "target.txt", "broken.txt")) {
             INPUTS.put(dir.resolve(name), Files.readAllBytes(dir.resolve(name)));
         }
     }
 
     /**
-     * tool (r: render, p: response), arguments ($ is the fixture folder), exit status, a pattern found in
+     * tool (r: render, p: response, f: fit), arguments ($ is the fixture folder), exit status, a pattern found in
      * standard output, a pattern found in standard error, files that must not exist afterwards.
      */
     static Stream<Arguments> commandLines() {
         String r = RenderTool.NAME;
         String p = ResponseTool.NAME;
+        String f = FitTool.NAME;
         return Stream.of(
             Arguments.of(r, "--help", 0, "(?s)^Usage: corvassa-render.*--config=FILE.*neutral.*Exit status:.*130", "^$", ""),
             Arguments.of(r, "--version", 0, "^corvassa-render \\d+\\.\\d+\\.\\d+ ", "^$", ""),
@@ -167,7 +173,36 @@ class CommandLineTest {
             Arguments.of(p, "--rate=1000 $/p3.png", 2, "^$", "--rate takes 8000 to 384000 Hz", "p3.png"),
             Arguments.of(p, "--config $/typo.conf --strict $/p3.png", 3, "^$", "typo.conf has 1 line the library skips", "p3.png"),
             Arguments.of(p, "--size=400x300 --csv $/p4.txt $/p4.png", 0, "^wrote \\S+/p4.png \\(400x300\\)\nwrote \\S+/p4.txt\n$",
-                    "^corvassa-response: warning: \\S+/p4.txt does not end in .csv; it is written as CSV all the same$", ""));
+                    "^corvassa-response: warning: \\S+/p4.txt does not end in .csv; it is written as CSV all the same$", ""),
+            Arguments.of(f, "--help", 0, "(?s)^Usage: corvassa-fit.*--target=FILE.*Exit status:.*names the file and the line", "^$", ""),
+            Arguments.of(f, "--target $/target.txt -o $/f1.conf --plot $/f1.png --csv $/f1.csv", 0,
+                    "^fit: rms \\d+\\.\\d\\d dB, max \\d+\\.\\d\\d dB at \\S+ k?Hz \\(20 Hz to 20 kHz\\), level -?\\d+\\.\\d dB\nwrote \\S+/f1.conf\nwrote \\S+/f1.png\nwrote \\S+/f1.csv\n$", "^$", ""),
+            Arguments.of(f, "--target $/target.txt -o - -q", 0, "^bass_boost 0.0\nt", "^$", ""),
+            // Files in none of the formats, lines that do not parse: exit 2, one line with the file and line, nothing written.
+            Arguments.of(f, "--target $/broken.txt -o $/f2.conf --plot $/f2.png", 2, "^$",
+                    "^corvassa-fit: \\S+/broken.txt line 3: \"1,5x\" is not a number$", "f2.conf f2.png"),
+            Arguments.of(f, "--target $/target.txt --measured $/in.wav -o $/f2.conf", 2, "^$",
+                    "^corvassa-fit: \\S+/in.wav line 1: not a text file", "f2.conf"),
+            Arguments.of(f, "--target $/backwards.txt -o $/f2.conf", 2, "^$",
+                    "^corvassa-fit: \\S+/backwards.txt line 1: entry 3: the frequency 30 Hz is not above the one before it \\(40 Hz\\): frequencies must increase$", "f2.conf"),
+            Arguments.of(f, "--target $/few.csv -o $/f2.conf", 2, "^$",
+                    "^corvassa-fit: \\S+/few.csv: 5 points from 20 Hz to 320 Hz; the fit needs at least 8$", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt --range 1000-2000 -o $/f2.conf", 2, "^$",
+                    "^corvassa-fit: \\S+/target.txt: [0-7] points from 1 kHz to 2 kHz; the fit needs at least 8$", "f2.conf"),
+            Arguments.of(f, "--target $/missing.txt -o $/f2.conf", 1, "^$", "^corvassa-fit: cannot read \\S+/missing.txt: no such file$", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt -o $/target.txt", 1, "^$", "cannot write \\S+/target.txt: it is an input", ""),
+            Arguments.of(f, "--target $/target.txt --config $/good.conf -o $/good.conf", 1, "^$", "cannot write \\S+/good.conf: it is an input", ""),
+            Arguments.of(f, "--target $/target.txt -o $/f2.conf --csv $/nodir/f.csv", 1, "^$", "cannot write \\S+/nodir/f.csv: the folder", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt --config $/typo.conf --strict -o $/f2.conf", 3, "^$", "typo.conf has 1 line the library skips", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt -o $/f2.conf --free spatial_width", 2, "^$",
+                    "^corvassa-fit: --free: spatial_width does not shape the response the fit follows", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt -o $/f2.conf --free bass", 2, "^$", "--free: \"bass\" is not a key", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt -o $/f2.conf --range 20000-20", 2, "^$", "--range needs 1 Hz <= LO < HI", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt -o $/f2.conf --headroom -1", 2, "^$", "--headroom takes 0 to 60 dB", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt -o $/f2.conf --csv $/f2.conf", 2, "^$", "two outputs name", "f2.conf"),
+            Arguments.of(f, "-o $/f2.conf", 2, "^$", "missing required option: '--target=FILE'", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt -o $/f3.conf --rate 32000", 0, "\\(20 Hz to 15.2 kHz\\)",
+                    "^corvassa-fit: warning: the range ends at 15.2 kHz, below half the rate; the chain cannot shape what lies above$", ""));
     }
 
     @ParameterizedTest(name = "{0} {1}")

@@ -37,7 +37,8 @@ class TargetFileTest {
         "* Measurement data measured by REW\\n* Freq(Hz) SPL(dB) Phase(degrees)\\n20.000 71.25 -12.5\\n"
             + "100.000 78.5 40.0\\n1000.000 80.0 3.25\\n10000.000 74.0 -170.0\\n",
         "frequency,raw,error,smoothed\\n20,71.25,1,2\\n100,78.5,1,2\\n1000,80,,\\n10000,74,1,2\\n",
-        "Hz;dB\\r\\n20;71.25\\r\\n\\r\\n100 ; 78.5\\r\\n# a note\\r\\n1000\\t80\\r\\n1e4\\t+74.0\\r\\n",
+        "Hz;dB\\r\\n20;71.25\\r\\n\\r\\n100 ; 78.5\\r\\n# a note\\r\\n1000;80;x\\r\\n1e4 ;+74.0\\r\\n",
+        "20\\t71.25\\n100\\t78.5\\t0\\n 1000.\\t80\\n10000\\t74\\n",
     })
     void twoColumnsAreFrequencyAndLevel(String escaped) throws Exception {
         TargetCurve c = parse(escaped.replace("\\n", "\n").replace("\\r", "\r").replace("\\t", "\t"));
@@ -132,6 +133,8 @@ class TargetFileTest {
         "20 1\\n30 2\\nthirty 3\\n|t.txt line 3: not a frequency and a level: thirty 3",
         "20 1\\n30\\n|t.txt line 2: a frequency without a level in dB: 30",
         "20 1\\n30 2x\\n|t.txt line 2: \"2x\" is not a number",
+        "20 1\\n30 1,5\\n|t.txt line 2: \"1,5\" is not a number",
+        "20,1\\n30;5\\n|t.txt line 2: \"30;5\" is not a number",
         "20 1\\n30 0x1p3\\n|t.txt line 2: \"0x1p3\" is not a number",
         "20 1\\n30 1.5f\\n|t.txt line 2: \"1.5f\" is not a number",
         "20 1\\n\\n30 NaN\\n|t.txt line 3: \"NaN\" is not a finite number",
