@@ -23,13 +23,19 @@ final class FitMeasurement {
     final double max;
     final double maxAt;        // Hz
     final double peak;         // dB
+    final double outsidePeak;  // dB, the largest gain from 20 Hz to Nyquist outside the range
+    final double outsidePeakAt;
 
-    private FitMeasurement(float[] values, double[] frequencies, double[] wanted, double[] measured, double peak) {
+    private FitMeasurement(float[] values, double[] frequencies, double[] wanted, double[] measured, double[] peaks) {
         this.values = values.clone();
         this.frequencies = frequencies;
         this.wanted = wanted;
         this.measured = measured;
-        this.peak = peak;
+        double inside = peaks[0];
+        for (double v : measured) inside = Math.max(inside, v);
+        this.peak = inside;
+        this.outsidePeak = peaks[1];
+        this.outsidePeakAt = peaks[2];
         int n = frequencies.length;
         double sum = 0;
         for (int i = 0; i < n; i++) sum += measured[i] - wanted[i];
@@ -59,22 +65,38 @@ final class FitMeasurement {
     static FitMeasurement of(String device, int rate, float[] values, double[] frequencies, double[] wanted) {
         float[] response = ResponseMeasurement.measure(device, PresetFit.params(values), PresetFit.bands(values), rate);
         double[] db = ResponseMeasurement.magnitudeDb(response, frequencies, rate);
-        double peak = peakDb(response, rate, frequencies[0], frequencies[frequencies.length - 1]);
-        for (double v : db) peak = Math.max(peak, v);
-        return new FitMeasurement(values, frequencies, wanted, db, peak);
+        return new FitMeasurement(values, frequencies, wanted, db,
+                peaksDb(response, rate, frequencies[0], frequencies[frequencies.length - 1]));
     }
 
-    /** The largest gain in dB at the transform's bins from low to high Hz. */
-    private static double peakDb(float[] response, int rate, double low, double high) {
+    /**
+     * The largest gain in dB at the transform's bins from low to high Hz;
+     * the largest from 20 Hz to Nyquist outside them (-infinity when there
+     * is no such bin) and its frequency.
+     */
+    private static double[] peaksDb(float[] response, int rate, double low, double high) {
         double[] samples = new double[Integer.highestOneBit(response.length)];
         for (int i = 0; i < samples.length; i++) samples[i] = response[i];
         Complex[] spectrum = new FastFourierTransformer(DftNormalization.STANDARD).transform(samples,
                 TransformType.FORWARD);
         double binHz = (double) rate / samples.length;
-        double best = 0;
-        for (int k = (int) Math.ceil(low / binHz); k * binHz <= high && k < samples.length / 2; k++) {
-            best = Math.max(best, spectrum[k].abs());
+        double inside = 0;
+        double outside = 0;
+        double outsideAt = Double.NaN;
+        for (int k = (int) Math.ceil(20 / binHz); k <= samples.length / 2; k++) {
+            double f = k * binHz;
+            double magnitude = spectrum[k].abs();
+            if (f >= low && f <= high) {
+                inside = Math.max(inside, magnitude);
+            } else if (magnitude > outside) {
+                outside = magnitude;
+                outsideAt = f;
+            }
         }
-        return 20 * Math.log10(best / ResponseMeasurement.IMPULSE);
+        return new double[] {db(inside), db(outside), outsideAt};
+    }
+
+    private static double db(double magnitude) {
+        return 20 * Math.log10(magnitude / ResponseMeasurement.IMPULSE);
     }
 }

@@ -82,8 +82,10 @@ final class FitReport {
         return curves;
     }
 
-    private static String signed(double v) {
-        return (v >= 0 ? "+" : "") + db(v);
+    /** One decimal with its sign: "+6.6", "-1.0", "0.0". */
+    static String signed(double v) {
+        String text = db(v);
+        return text.startsWith("-") || text.equals("0.0") ? text : "+" + text;
     }
 
     private static double[] shifted(double[] db, double by) {

@@ -237,7 +237,13 @@ public final class FitTool implements Callable<Integer> {
             } catch (TargetFit.Unreachable e) {
                 throw new IOException(e.getMessage(), e);
             }
-            writeConfig(conf, fit.result.values);
+            FitMeasurement m = fit.result;
+            if (m.outsidePeak > -headroomDb) {
+                err.println(NAME + ": warning: outside the range the response rises to "
+                        + FitReport.signed(m.outsidePeak) + " dB at " + FitReport.hz(m.outsidePeakAt)
+                        + ", above the headroom's " + FitReport.signed(-headroomDb) + " dB");
+            }
+            writeConfig(conf, m.values);
             if (png != null) writePlot(png, fit);
             if (table != null) writeTable(table, fit);
             conf.commit();

@@ -36,7 +36,8 @@ class FitQualityTest {
 
     /** A measurement as REW's text export writes it: comment lines, then frequency, SPL and phase. */
     static String rew(DoubleUnaryOperator db, int n) {
-        StringBuilder text = new StringBuilder("* Measurement data measured by REW\n* Freq(Hz) SPL(dB) Phase(degrees)\n");
+        StringBuilder text = new StringBuilder("* Measurement data measured by REW\n");
+        text.append("* Freq(Hz) SPL(dB) Phase(degrees)\n");
         for (double f : ResponseMeasurement.logFrequencies(20, 20000, n)) {
             double phase = -180 + (f * 0.37) % 360;  // ignored by the reader
             text.append(String.format(Locale.ROOT, "%.3f %.3f %.4f\n", f, db.applyAsDouble(f), phase));

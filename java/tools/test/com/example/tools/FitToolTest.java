@@ -23,7 +23,8 @@ import org.junit.jupiter.params.provider.CsvSource;
 /** corvassa-fit end to end: what it writes, measured again through the library's own reading of the file. */
 class FitToolTest {
     private static final Pattern LINE = Pattern.compile(
-            "fit: rms (\\d+\\.\\d\\d) dB, max (\\d+\\.\\d\\d) dB at [0-9.]+ k?Hz \\(([0-9.]+ k?Hz) to ([0-9.]+ k?Hz)\\),"
+            "fit: rms (\\d+\\.\\d\\d) dB, max (\\d+\\.\\d\\d) dB at [0-9.]+ k?Hz"
+            + " \\(([0-9.]+ k?Hz) to ([0-9.]+ k?Hz)\\),"
             + " level (-?\\d+\\.\\d) dB");
 
     @TempDir Path dir;
@@ -89,7 +90,9 @@ class FitToolTest {
         double[] grid = ResponseMeasurement.logFrequencies(20, 20000, 300);
         double[] target = ResponseMeasurement.magnitudeDb(ResponseMeasurement.measure(device, p, g, rate), grid, rate);
         StringBuilder text = new StringBuilder("frequency,raw\n");
-        for (int i = 0; i < grid.length; i++) text.append(String.format(Locale.ROOT, "%.3f,%.5f\n", grid[i], target[i]));
+        for (int i = 0; i < grid.length; i++) {
+            text.append(String.format(Locale.ROOT, "%.3f,%.5f\n", grid[i], target[i]));
+        }
         Path file = Files.writeString(dir.resolve("reachable.csv"), text);
         Path conf = dir.resolve("fitted.conf");
         List<String> args = new ArrayList<>(List.of("--target", file.toString(), "-o", conf.toString(),

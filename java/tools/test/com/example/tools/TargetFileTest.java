@@ -121,7 +121,7 @@ class TargetFileTest {
         assertEquals(20 * Math.log10(0.9), parse("Filter 1: ON LP Fc 1000 Hz Q 0.9").at(1000), 1e-9);
     }
 
-    /** File text (\n for line ends), then the message; every message names the file and, where there is one, the line. */
+    /** File text (\n for line ends), then the message, which names the file and, where there is one, the line. */
     @ParameterizedTest
     @CsvSource(delimiter = '|', value = {
         "''|t.txt: holds no curve (only blank or comment lines)",
@@ -150,7 +150,7 @@ class TargetFileTest {
         "GraphicEQ: 20 1\\nGraphicEQ: 30 1|t.txt line 2: a GraphicEQ file holds its one GraphicEQ line",
         "Preamp: -3 dB\\nPreamp: -1 dB|t.txt line 2: a second Preamp line",
         "Preamp: x dB|t.txt line 1: \"x\" is not a number",
-        "Preamp: -3 dB\\nFilter 1: ON PK Fc 100 Hz Gain 3 dB Q 1\\nChannel: L|t.txt line 3: not a Preamp or Filter line",
+        "Preamp: -3 dB\\nFilter 1: ON PK Fc 100 Hz Gain 3 dB Q 1\\nChannel: L|t.txt line 3: not a Preamp or Filter",
         "Filter 1: MAYBE PK Fc 100 Hz Gain 3 dB Q 1|t.txt line 1: a filter is ON or OFF, not \"MAYBE\"",
         "Filter 1: ON NO Fc 100 Hz|t.txt line 1: filter type \"NO\" is none of PK, LSC, LS, HSC, HS, LP, HP",
         "Filter 1: ON PK Fc 100 Hz Gain 3 dB|t.txt line 1: PK needs a Q",
