@@ -6,7 +6,7 @@
 BENCHMARK_JSON is Google Benchmark's JSON output (repetitions allowed: the
 least disturbed, i.e. smallest, figure of each case is used); COUNTS_JSON maps
 "mode channels signal" to instructions per frame; JVM_OUTPUT holds the
-"name value" lines of the JVM benchmark.
+"name value" lines of the JVM benchmarks (processAudio, one fit).
 """
 import json
 import re
@@ -108,6 +108,8 @@ def main(bench_json, counts_json, jvm_output):
     share = trip / jvm_block
     check(share < 0.05, f"JVM round trip (array copies in and out): {trip:.0f} ns,"
           f" {100 * share:.1f} % of the call (< 5 %)")
+    fit = float(jvm["fit_seconds"])
+    check(fit < 5, f"one fit (examples/phone-speaker.txt, ten bands and volume, 48 kHz): {fit:.2f} s (< 5 s)")
     return 0 if all(results) else 1
 
 

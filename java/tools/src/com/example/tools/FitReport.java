@@ -61,7 +61,7 @@ final class FitReport {
         Color errorColor = new Color(214, 39, 40);
         if (fit.measuredCurve == null) {
             // On the plot the target is drawn at the level the chain plays it.
-            curves.add(new ResponsePlot.Curve(forPlot ? "target at " + db(m.level) + " dB" : "target",
+            curves.add(new ResponsePlot.Curve(forPlot ? "target (moved " + signed(m.level) + " dB)" : "target",
                     Color.BLACK, 1.5f, true, forPlot ? shifted(fit.target, m.level) : fit.target));
             curves.add(new ResponsePlot.Curve("fitted", new Color(31, 119, 180), 2.5f, false, m.measured));
         } else {
@@ -71,9 +71,9 @@ final class FitReport {
             double shift = forPlot ? offset : 0;
             double[] corrected = new double[n];
             for (int i = 0; i < n; i++) corrected[i] = fit.measuredCurve[i] + shift + m.measured[i];
-            curves.add(new ResponsePlot.Curve(forPlot ? "measured " + signed(offset) + " dB" : "measured",
+            curves.add(new ResponsePlot.Curve(forPlot ? "measured (moved " + signed(offset) + " dB)" : "measured",
                     new Color(127, 127, 127), 1.5f, false, shifted(fit.measuredCurve, shift)));
-            curves.add(new ResponsePlot.Curve(forPlot ? "target at " + db(m.level) + " dB" : "target",
+            curves.add(new ResponsePlot.Curve(forPlot ? "target (moved " + signed(m.level) + " dB)" : "target",
                     Color.BLACK, 1.5f, true, forPlot ? shifted(fit.target, m.level) : fit.target));
             curves.add(new ResponsePlot.Curve("corrected", new Color(31, 119, 180), 2.5f, false, corrected));
             curves.add(new ResponsePlot.Curve("fitted chain", new Color(44, 160, 44), 1.5f, false, m.measured));

@@ -201,7 +201,7 @@ public final class FitTool implements Callable<Integer> {
         request.low = low;
         request.high = high;
         request.free = free;
-        request.mapping = new InterimMapping();
+        request.mapping = MappedSettings.library();
         request.targetName = targetPath;
         request.measuredName = measuredPath;
         try {

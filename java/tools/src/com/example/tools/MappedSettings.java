@@ -27,4 +27,9 @@ final class MappedSettings {
     interface Source {
         MappedSettings map(String device, float[] params, float[] eqGains);
     }
+
+    /** The library's own mapping. */
+    static Source library() {
+        return new InterimMapping();
+    }
 }

@@ -101,15 +101,17 @@ public final class PresetFit {
 
     /**
      * The values that make the model's curve follow wanted at the
-     * frequencies, up to a constant: the free ones fitted (start and fixed
-     * values from start), the volume at the level the fit found.
+     * frequencies, up to a constant, each frequency's squared error counted
+     * with its weight: the free values fitted (start and fixed values from
+     * start), the volume at the level the fit found.
      */
     static float[] fit(MappedSettings.Source source, String device, int rate, double[] frequencies, double[] wanted,
-            boolean[] free, float[] start) {
-        Variables vars = new Variables(source, device, new ChainModel(frequencies, rate), free, start);
+            double[] weights, boolean[] free, float[] start) {
+        Variables vars = new Variables(source, device, new ChainModel(frequencies, rate), weights, free, start);
         double[] x0 = vars.start(wanted);
         int n = frequencies.length;
         double[] observed = Arrays.copyOf(wanted, n + vars.size());  // the pulls aim at 0
+        for (int r = 0; r < n; r++) observed[r] *= vars.scale[r];
         MultivariateJacobianFunction model = point -> {
             double[] x = point.toArray();
             double[] value = vars.curve(x);
@@ -168,12 +170,17 @@ public final class PresetFit {
         private final int[] index;     // variable i is value index[i]
         private final double[] low;
         private final double[] high;
+        final double[] scale;          // the square roots of the weights
+        private final double[] weights;
 
-        Variables(MappedSettings.Source source, String device, ChainModel model, boolean[] free, float[] start) {
+        Variables(MappedSettings.Source source, String device, ChainModel model, double[] weights, boolean[] free,
+                float[] start) {
             this.source = source;
             this.device = device;
             this.model = model;
             this.start = start.clone();
+            this.weights = weights.clone();
+            scale = Arrays.stream(weights).map(Math::sqrt).toArray();
             List<Integer> chosen = new ArrayList<>();
             for (int k = 0; k < COUNT; k++) {
                 if (free[k]) chosen.add(k);
@@ -215,8 +222,12 @@ public final class PresetFit {
             if (volume >= 0) {
                 double[] curve = model.db(settings(x));
                 double offset = 0;
-                for (int r = 0; r < wanted.length; r++) offset += (wanted[r] - curve[r]) / wanted.length;
-                x[volume] = offset;
+                double total = 0;
+                for (int r = 0; r < wanted.length; r++) {
+                    offset += weights[r] * (wanted[r] - curve[r]);
+                    total += weights[r];
+                }
+                x[volume] = offset / total;
             }
             double[] y = new double[x.length];
             for (int i = 0; i < x.length; i++) {
@@ -262,10 +273,11 @@ public final class PresetFit {
             return source.map(device, params(values), bands(values));
         }
 
-        /** The model's curve at the frequencies, then the pulls towards flat, at coordinates y. */
+        /** The model's curve at the frequencies times the weights' roots, then the pulls towards flat, at y. */
         double[] curve(double[] y) {
             double[] x = variables(y);
             double[] db = model.db(settings(x));
+            for (int r = 0; r < db.length; r++) db[r] *= scale[r];
             double[] out = Arrays.copyOf(db, db.length + index.length);
             for (int i = 0; i < index.length; i++) {
                 int k = index[i];

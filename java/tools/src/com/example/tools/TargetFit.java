@@ -1,6 +1,8 @@
 package com.example.tools;
 
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 
 /**
  * One fit from a target (and a measurement) to sixteen values, with the
@@ -22,6 +24,14 @@ public final class TargetFit {
     static final int MIN_POINTS = 8;
     /** The range ends this far below half the rate, where the chain's filters still shape the curve. */
     static final double TOP_OF_RATE = 0.95 * 0.5;
+    /**
+     * Outside the range the fit holds the response near the wanted curve's
+     * level at the nearer end of the range, with this weight against 1 in
+     * range: without it, a band whose centre lies outside would be pushed to
+     * its limit for the little its skirt does inside.
+     */
+    static final double OUTSIDE_WEIGHT = 0.1;
+    private static final double LOWEST_HZ = 20;
     private static final int HEADROOM_STEPS = 8;
 
     /** What to fit. */
@@ -40,8 +50,8 @@ public final class TargetFit {
         MappedSettings.Source mapping;
     }
 
-    /** A request the fit cannot take: a file that gives too few points in the range. */
-    static final class Refused extends Exception {
+    /** A request the fit cannot take (a file not understood, too few points in the range), in one line. */
+    public static final class Refused extends Exception {
         private static final long serialVersionUID = 1L;
 
         Refused(String message) {
@@ -111,10 +121,37 @@ public final class TargetFit {
 
     /** Fits, sets the volume for the headroom by measurement, and measures the result. */
     FitMeasurement run() throws Unreachable {
-        float[] values = PresetFit.fit(request.mapping, request.device, request.rate, frequencies, wanted,
-                request.free, request.base);
+        // The range, then below it down to 20 Hz and above it up to the top, as densely spaced.
+        double perOctave = (frequencies.length - 1) / (Math.log(high() / low()) / Math.log(2));
+        double top = TOP_OF_RATE * request.rate;
+        double[] below = outside(Math.min(LOWEST_HZ, low()), low(), perOctave);
+        double[] above = outside(high(), Math.max(high(), top), perOctave);
+        int n = below.length + frequencies.length + above.length;
+        double[] f = new double[n];
+        double[] w = new double[n];
+        double[] curve = new double[n];
+        int at = 0;
+        for (double hz : below) set(f, w, curve, at++, hz, OUTSIDE_WEIGHT, wanted[0]);
+        for (int i = 0; i < frequencies.length; i++) set(f, w, curve, at++, frequencies[i], 1, wanted[i]);
+        for (double hz : above) set(f, w, curve, at++, hz, OUTSIDE_WEIGHT, wanted[wanted.length - 1]);
+        float[] values = PresetFit.fit(request.mapping, request.device, request.rate, f, curve, w, request.free,
+                request.base);
         result = holdHeadroom(values);
         return result;
+    }
+
+    /** Log-spaced frequencies strictly between low and high, about perOctave to the octave. */
+    private static double[] outside(double low, double high, double perOctave) {
+        int n = (int) Math.floor(Math.log(high / low) / Math.log(2) * perOctave);
+        if (n < 2) return new double[0];
+        double[] f = ResponseMeasurement.logFrequencies(low, high, n + 1);
+        return Arrays.copyOfRange(f, 1, n);
+    }
+
+    private static void set(double[] f, double[] w, double[] curve, int i, double hz, double weight, double db) {
+        f[i] = hz;
+        w[i] = weight;
+        curve[i] = db;
     }
 
     /** The same request with the bands set by hand (PresetFit.naive), measured the same way. */
@@ -164,8 +201,51 @@ public final class TargetFit {
         return FitMeasurement.of(request.device, request.rate, values, frequencies, wanted);
     }
 
-    /** The sixteen fitted values. */
-    float[] values() {
-        return Arrays.copyOf(result.values, result.values.length);
+    /** A fit's values, its one line and its curves as corvassa-fit draws them. */
+    public static final class Answer {
+        public final float[] values;
+        public final String line;
+        public final double[] frequencies;
+        public final List<String> names = new ArrayList<>();
+        public final List<double[]> curves = new ArrayList<>();
+
+        Answer(TargetFit fit) {
+            values = fit.result.values.clone();
+            line = FitReport.line(fit);
+            frequencies = fit.frequencies.clone();
+            for (ResponsePlot.Curve c : FitReport.curves(fit, true)) {
+                names.add(c.name);
+                curves.add(c.db);
+            }
+        }
+    }
+
+    /**
+     * One fit of the ten bands and the volume from the text of a target file
+     * (and of a measurement, or null), the other values as in base (the six
+     * parameters, then the ten bands); the names are those messages use.
+     */
+    public static Answer fitText(String device, int rate, double headroomDb, String targetText, String targetName,
+            String measuredText, String measuredName, float[] base) throws Refused {
+        Request r = new Request();
+        r.device = device;
+        r.rate = rate;
+        r.headroomDb = headroomDb;
+        r.free = new boolean[PresetFit.COUNT];
+        r.free[PresetFit.VOLUME] = true;
+        Arrays.fill(r.free, PresetFit.FIRST_BAND, PresetFit.COUNT, true);
+        r.base = base.clone();
+        r.mapping = MappedSettings.library();
+        r.targetName = targetName;
+        r.measuredName = measuredName;
+        try {
+            r.target = TargetFile.parse(targetText, targetName, rate);
+            if (measuredText != null) r.measured = TargetFile.parse(measuredText, measuredName, rate);
+            TargetFit fit = prepare(r);
+            fit.run();
+            return new Answer(fit);
+        } catch (TargetFile.BadFile | Unreachable e) {
+            throw new Refused(e.getMessage());
+        }
     }
 }

@@ -53,4 +53,27 @@ class ExamplesTest {
         assertTrue(summary.contains("above:   0 samples above full scale (0.0 %); 16-bit would clip 0"), summary);
         for (float x : WavFiles.read(dir.resolve("warm.wav"))) assertTrue(Math.abs(x) < 1, "sample " + x);
     }
+
+    /**
+     * phone-speaker.conf, fitted by corvassa-fit to the made-up measurement
+     * and target: the library loads it with no line skipped, and its measured
+     * response brings the measurement to the target within the figures
+     * docs/tools.md gives, one dB below full scale over the range.
+     */
+    @Test
+    void phoneSpeakerPresetCorrectsTheMeasurement() throws Exception {
+        Path conf = EXAMPLES.resolve("phone-speaker.conf");
+        float[] params = new float[Settings.PARAM_COUNT];
+        float[] eq = new float[Settings.BAND_COUNT];
+        assertEquals(List.of(), ConfigFile.read(conf, params, eq).skipped);
+        TargetCurve measured = TargetFile.read(EXAMPLES.resolve("phone-speaker.txt"), "measured", 48000);
+        TargetCurve target = TargetFile.read(EXAMPLES.resolve("phone-target.csv"), "target", 48000);
+        double[] grid = ResponseMeasurement.logFrequencies(600, 16000, 400);
+        double[] chain = FitToolTest.libraryResponse(conf, "", 48000, grid);
+        double[] corrected = new double[grid.length];
+        for (int i = 0; i < grid.length; i++) corrected[i] = measured.at(grid[i]) + chain[i];
+        double rms = FitToolTest.rmsAfterLevel(corrected, target.at(grid));
+        assertTrue(rms < 0.5, "rms " + rms);
+        assertTrue(Arrays.stream(chain).max().getAsDouble() <= -1, "headroom");
+    }
 }

@@ -90,7 +90,7 @@ class FitQualityTest {
         r.free[PresetFit.VOLUME] = true;
         for (int k = PresetFit.FIRST_BAND; k < PresetFit.COUNT; k++) r.free[k] = true;
         r.base = PresetFit.neutral("");
-        r.mapping = new InterimMapping();
+        r.mapping = MappedSettings.library();
         return r;
     }
 
