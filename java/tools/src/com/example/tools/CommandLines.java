@@ -22,7 +22,7 @@ final class CommandLines {
         EXIT_STATUS.put("1", "a file could not be read or written; nothing was written and an existing output"
                 + " is left as it was");
         EXIT_STATUS.put("2", "the command line is not understood");
-        EXIT_STATUS.put("3", "--strict, and the config file has a line the library skips");
+        EXIT_STATUS.put("3", "--strict, and the config file has a line the library skips or reads only in part");
         EXIT_STATUS.put("130", "stopped by Ctrl-C; an existing output is left as it was and no temporary file"
                 + " stays");
     }
@@ -32,6 +32,7 @@ final class CommandLines {
     /** Parses args into command and runs it; every failure is one line on err. */
     static int run(Object command, String name, String[] args, PrintStream out, PrintStream err) {
         CommandLine line = new CommandLine(command);
+        line.setResourceBundle(ChainOptions.helpFigures());
         Map<String, CommandLine.IHelpSectionRenderer> help = line.getHelpSectionMap();
         help.put(CommandLine.Model.UsageMessageSpec.SECTION_KEY_EXIT_CODE_LIST_HEADING,
                 h -> h.createHeading("%nExit status:%n"));

@@ -68,6 +68,7 @@ public final class RenderTool implements Callable<Integer> {
     private boolean terminal;
     private String input;
     private String output;
+    private ChainOptions.Run chain;
 
     /** What one run measured; the summary prints it. */
     static final class Result {
@@ -105,7 +106,7 @@ public final class RenderTool implements Callable<Integer> {
     private void renderFiles() throws IOException, ChainOptions.StrictFailure {
         input = demo ? null : files.get(0);
         output = files.get(files.size() - 1);
-        if (!dry) chainOptions.readConfig(NAME, err, new float[Settings.PARAM_COUNT], new float[Settings.BAND_COUNT]);
+        if (!dry) chain = chainOptions.run(NAME, err);
         try (SampleSource source = openSource();
                 OutputFile target = OutputFile.create(output, inputs(chainOptions.settings))) {
             CommandLines.checkExtension(NAME, output, ".wav", err);
@@ -153,7 +154,7 @@ public final class RenderTool implements Callable<Integer> {
 
     private Result render(SampleSource source, OutputFile target) throws IOException {
         Result result = new Result();
-        if (!dry) Chain.open(chainOptions.settings);
+        if (!dry) Chain.open(chain);
         // Without a file the library logs that it could not open one; on a
         // desktop that text lands on standard error without a line end.
         if (!dry && chainOptions.settings.configPath == null) err.println();
@@ -235,8 +236,7 @@ public final class RenderTool implements Callable<Integer> {
         summary.println("input:   " + inputName() + " (" + source.describe() + length + ")");
         summary.println("output:  " + (output.equals(OutputFile.STANDARD_STREAM) ? "standard output" : output)
                 + " (" + (pcm16 ? "PCM 16-bit" : "float 32-bit") + ")");
-        summary.println("chain:   " + (dry ? "none (--dry)" : chainOptions.settings.describe() + ", blocks of "
-                + blockFrames));
+        summary.println("chain:   " + (dry ? "none (--dry)" : chain.describe() + "; blocks of " + blockFrames));
         summary.println("peak:    in " + LevelMeter.format(result.in.peakDb()) + " dBFS, out "
                 + LevelMeter.format(result.out.peakDb()) + " dBFS");
         summary.println("rms:     in " + LevelMeter.format(result.in.rmsDb()) + " dBFS, out "

@@ -97,12 +97,16 @@ class CommandLineTest {
         Files.writeString(dir.resolve("notes.wav"), "not audio");
         Files.writeString(dir.resolve("good.conf"), "bass_boost 0.5\neq1 0.6\n");
         Files.writeString(dir.resolve("typo.conf"), "bass_bost 0.5\neq1 0.6\n");
+        Files.writeString(dir.resolve("typos.conf"),
+                "eq6 1,5\neq3 0x10\nvolume_boost 0.5x\n# a remark\nbass_boost 1 # softer\n\n");
+        Files.writeString(dir.resolve("partial.conf"), "bass_boost 0.5\neq1 0.6\neq7 0.7\n");
+        Files.writeString(dir.resolve("empty.conf"), "");
         Files.createDirectory(dir.resolve("folder"));
         Files.createSymbolicLink(dir.resolve("link.wav"), in);
         Files.createLink(dir.resolve("hard.wav"), in);
         Path readOnly = Files.write(dir.resolve("ro.wav"), wav);
         Files.setPosixFilePermissions(readOnly, PosixFilePermissions.fromString("r--r--r--"));
-        for (String name : List.of("in.wav", "ro.wav", "good.conf", "typo.conf")) {
+        for (String name : List.of("in.wav", "ro.wav", "good.conf", "typo.conf", "typos.conf", "partial.conf")) {
             INPUTS.put(dir.resolve(name), Files.readAllBytes(dir.resolve(name)));
         }
     }
@@ -133,13 +137,41 @@ class CommandLineTest {
             Arguments.of(r, "--config $/missing.conf $/in.wav $/o1.wav", 1, "^$", "^corvassa-render: cannot read config file \\S+/missing.conf: no such file$", "o1.wav"),
             // The config file: what it sets, what the library skips.
             Arguments.of(r, "--config=$/typo.conf --strict $/in.wav $/o2.wav", 3, "^$",
-                    "(?s)typo.conf line 1: unknown key \"bass_bost\": bass_bost 0.5 \\(the library skips it\\)\n.*typo.conf has 1 line the library skips \\(--strict\\)$", "o2.wav"),
+                    "(?s)typo.conf line 1: unknown key \"bass_bost\": bass_bost 0.5 \\(the library skips it\\)\n.*typo.conf has 1 line the library skips or reads only in part \\(--strict\\)$", "o2.wav"),
             Arguments.of(r, "--config $/typo.conf $/in.wav $/o3.wav", 0, "chain:   typo.conf", "warning: \\S+/typo.conf line 1: unknown key \"bass_bost\"", ""),
             Arguments.of(r, "--config $/good.conf --verbose -q $/in.wav $/o4.wav", 0, "^$", "(?s)good.conf line 1: bass_boost = 0.5\n.*good.conf line 2: eq1 = 0.6$", ""),
             // Options and their values.
             Arguments.of(r, "--block 100 $/in.wav $/o5.wav", 0, "blocks of 100\n", "", ""),
-            Arguments.of(r, "--block=100 --device=MiPad $/in.wav $/o5.wav", 0, "device \"MiPad\", blocks of 100\n", "", ""),
-            Arguments.of(r, "--params=-1,0,0.25,0,0.6666667,10 --eq 0,0 $/in.wav $/o6.wav", 0, "params -1,0,0.25,0,0.6666667,10, eq 0,0", "", ""),
+            Arguments.of(r, "--block=100 --device=MiPad $/in.wav $/o5.wav", 0,
+                    "; device \"MiPad\" \\(unused: the raw values take no device factor\\); blocks of 100\n", "", ""),
+            Arguments.of(r, "--params=-1,0,0.25,0,0.6666667,10 --eq 0,0 $/in.wav $/o6.wav", 0, "chain:   --params \\+ --eq on the"
+                    + " mapped defaults: bass -1, treble 0, width 0.25, clarity 0, volume 0.6666667, range 10,"
+                    + " eq 0,0,2,2,2,2,2,2,2,2; blocks of 480\n", "", ""),
+            // Which defaults a run uses, and values given on the command line over the config file's.
+            Arguments.of(r, "$/in.wav $/o12.wav", 0, "chain:   raw defaults \\(no config file: every effect at its"
+                    + " construction value, no mapping\\); blocks of 480\n", "", ""),
+            Arguments.of(r, "--config $/empty.conf --device MiPad $/in.wav $/o12.wav", 0, "chain:   mapped defaults"
+                    + " \\(empty.conf sets no value\\): bass 2, treble 2, width 2, clarity 2, volume 2, range 2,"
+                    + " eq 2,2,2,2,2,2,2,2,2,2; device \"MiPad\"; blocks of 480\n", "", ""),
+            Arguments.of(r, "--config $/partial.conf --eq 0,0,0,0,1 $/in.wav $/o12.wav", 0, "chain:   partial.conf \\+ --eq"
+                    + " on the mapped defaults: bass 0.5, treble 2, width 2, clarity 2, volume 2, range 2,"
+                    + " eq 0,0,0,0,1,2,0.7,2,2,2; blocks of 480\n", "", ""),
+            Arguments.of(r, "--config $/partial.conf --verbose -q --eq 0.5 $/in.wav $/o12.wav", 0, "^$",
+                    "(?s)partial.conf line 1: bass_boost = 0.5\n.*partial.conf line 2: eq1 = 0.6\n.*line 3: eq7 = 0.7\n"
+                    + ".*: --eq: eq1 = 0.5$", ""),
+            // Lines the library reads only in part, each with the text it passed over.
+            Arguments.of(r, "--config $/typos.conf $/in.wav $/o13.wav", 0, "chain:   typos.conf on the mapped defaults:"
+                    + " bass 1, treble 2, width 2, clarity 2, volume 0.5, range 2, eq 2,2,0,2,2,1,2,2,2,2; blocks of 480\n",
+                    "^corvassa-render: warning: \\S+/typos.conf line 1: \",5\" glued to the number: eq6 1,5 \\(the library"
+                    + " reads it as eq6 1\\)\ncorvassa-render: warning: \\S+/typos.conf line 2: \"x10\" glued to the number:"
+                    + " eq3 0x10 \\(the library reads it as eq3 0\\)\ncorvassa-render: warning: \\S+/typos.conf line 3: \"x\""
+                    + " glued to the number: volume_boost 0.5x \\(the library reads it as volume_boost 0.5\\)$", ""),
+            Arguments.of(r, "--strict --config $/typos.conf $/in.wav $/o14.wav", 3, "^$",
+                    "^corvassa-render: \\S+/typos.conf line 3: \"x\" glued to the number: volume_boost 0.5x \\(the library"
+                    + " reads it as volume_boost 0.5\\)\ncorvassa-render: \\S+/typos.conf has 3 lines the library skips or"
+                    + " reads only in part \\(--strict\\)$", "o14.wav"),
+            Arguments.of(p, "--strict --config $/typos.conf $/p5.png", 3, "^$", "typos.conf has 3 lines the library skips"
+                    + " or reads only in part \\(--strict\\)$", "p5.png"),
             Arguments.of(r, "--block=0 $/in.wav $/o1.wav", 2, "^$", "^corvassa-render: --block takes 1 to 65536 frames \\(--help for usage\\)$", "o1.wav"),
             Arguments.of(r, "--block x $/in.wav $/o1.wav", 2, "^$", "'x' is not an int \\(--help for usage\\)$", "o1.wav"),
             Arguments.of(r, "--frobnicate $/in.wav $/o1.wav", 2, "^$", "^corvassa-render: unknown option: '--frobnicate' \\(--help for usage\\)$", "o1.wav"),
@@ -209,6 +241,32 @@ class CommandLineTest {
         for (Map.Entry<Path, byte[]> input : INPUTS.entrySet()) {
             assertArrayEquals(input.getValue(), Files.readAllBytes(input.getKey()), input.getKey().toString());
         }
+    }
+
+    /**
+     * The two defaults in the help: the render without a config file runs the
+     * raw defaults, the response measures the mapped ones, and both say so.
+     */
+    @Test
+    void helpNamesTheDefaultsEachToolUses() throws Exception {
+        for (String tool : List.of(RenderTool.NAME, ResponseTool.NAME)) {
+            String text = words(run(tool, List.of("--help"), null).outText());
+            assertTrue(text.contains(words("Without one, corvassa-render runs the raw defaults (every effect at its"
+                    + " construction value, no mapping")), text);
+            assertTrue(text.contains(words("corvassa-response measures the mapped defaults (every value 2.0 through the"
+                    + " effects' mappings")), text);
+            // Figures worked out by the library's own mappings.
+            assertTrue(text.contains(words("neutral 0,0,0.25,0,0.6666667,10 (0,0,0.20833333,0,0.6060606,15 with \"Pad\")")), text);
+            assertTrue(text.contains(words("+0.00 dB at 0.5 (flat), +12.04 dB at 1.0 and +24.08 dB at 2.0 (the default)")), text);
+            assertFalse(text.contains(words("keeps its construction values")), text);
+        }
+        String response = words(run(ResponseTool.NAME, List.of("--help"), null).outText());
+        assertTrue(response.contains(words("without --config, --params or --eq they are the mapped defaults")), response);
+    }
+
+    /** Text without its whitespace: the help wraps lines where it likes. */
+    private static String words(String text) {
+        return text.replaceAll("\\s+", "");
     }
 
     /** WAV in and out of a pipe gives the bits a file gives; the summary goes to standard error then. */
