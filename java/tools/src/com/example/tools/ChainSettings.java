@@ -40,8 +40,10 @@ import java.util.function.Function;
  * gain that is not a positive normal float) and the compressor's envelope
  * coefficients depend on the rate: {@link #atRate(int)}.
  * {@link AtRate#gainDb(double)} evaluates the model. Measured through the
- * library the chain also shows the compressor's settled gain, a few
- * ten-thousandths of a dB under unity.
+ * library (an impulse mid-block, as corvassa-response measures) the chain
+ * differs from it by the compressor's settled gain, -0.0006 dB, and by the
+ * high-pass filters' restarts: under 0.01 dB with treble and clarity weights
+ * below 1, a few hundredths of a dB with larger ones, most at the low end.
  */
 public final class ChainSettings {
     /** Every value's default, in the library's record and in the API. */
