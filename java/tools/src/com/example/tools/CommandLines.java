@@ -24,7 +24,7 @@ final class CommandLines {
                 + " existing output is left as it was");
         EXIT_STATUS.put("2", "the command line is not understood");
         EXIT_STATUS.put("3", "--strict, and the config file has a line the library skips");
-        EXIT_STATUS.put("4", "the output was written, but the summary could not be (standard output failed)");
+        EXIT_STATUS.put("4", "the output was written, but its summary could not be: standard output failed");
         EXIT_STATUS.put("130", "stopped by Ctrl-C; an existing output is left as it was and no temporary file"
                 + " stays");
     }

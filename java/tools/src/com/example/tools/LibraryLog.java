@@ -11,10 +11,15 @@ final class LibraryLog {
     /**
      * Prints the library's warnings and errors only: its INFO line that a
      * config file cannot be opened, which every run without a file gives,
-     * stays out of a quiet run's standard error.
+     * stays out of a quiet run's standard error. Without the tools' native
+     * library on the library path the line shows as before.
      */
     static synchronized void warningsOnly() {
-        System.loadLibrary("corvassa_tools_log");
+        try {
+            System.loadLibrary("corvassa_tools_log");
+        } catch (UnsatisfiedLinkError e) {
+            return;
+        }
         setWarningsOnly();
     }
 

@@ -128,7 +128,7 @@ public final class WavSource implements SampleSource {
     public int read(float[] samples) throws IOException {
         long wantedFrames = samples.length / channels;
         if (declaredFrames >= 0) wantedFrames = Math.min(wantedFrames, declaredFrames - framesRead);
-        // Whole frames at a time, at least one: a frame may be larger than READ_BYTES.
+        // Whole frames at a time, so the byte array stays small however long the block.
         int framesPerRead = Math.max(1, READ_BYTES / frameBytes);
         if (bytes.length < framesPerRead * frameBytes) bytes = new byte[framesPerRead * frameBytes];
         int frames = 0;
@@ -202,7 +202,8 @@ public final class WavSource implements SampleSource {
                 long size = u32(in);
                 length += 8;
                 if (!id.equals("data") && length + size > MAX_BYTES_BEFORE_DATA) {
-                    throw new IOException("more than " + (MAX_BYTES_BEFORE_DATA >> 20) + " MiB of chunks before the samples");
+                    throw new IOException("more than " + (MAX_BYTES_BEFORE_DATA >> 20)
+                            + " MiB of chunks before the samples");
                 }
                 if (id.equals("data")) {
                     if (!haveFormat) throw new IOException("no fmt chunk before the samples");

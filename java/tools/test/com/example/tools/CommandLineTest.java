@@ -335,7 +335,8 @@ class CommandLineTest {
     @ParameterizedTest
     @CsvSource({"corvassa-render, --demo -", "corvassa-response, -", "corvassa-response, --csv - $/p6.png"})
     void standardOutputClosedByItsReader(String tool, String args) throws Exception {
-        List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("corvassa.bin"), tool).toString(), "-q"));
+        String launcher = Path.of(System.getProperty("corvassa.bin"), tool).toString();
+        List<String> command = new ArrayList<>(List.of(launcher, "-q"));
         for (String a : args.split(" ")) command.add(a.replace("$", dir.toString()));
         Process p = new ProcessBuilder(command).start();
         p.getInputStream().close();  // before the tool has written anything
