@@ -115,7 +115,9 @@ public final class RenderTool implements Callable<Integer> {
             try {
                 WavWriter.checkHeader(format, source.channels(), source.sampleRate());
             } catch (IOException e) {
-                throw OutputFile.failure(outputName(), e.getMessage());
+                boolean pcm16Holds = !pcm16 && WavWriter.holds(WavWriter.Format.PCM16, source.channels(),
+                        source.sampleRate());
+                throw OutputFile.failure(outputName(), e.getMessage() + (pcm16Holds ? "; --pcm16 holds them" : ""));
             }
             try (OutputFile target = OutputFile.create(output, inputs(chainOptions.settings))) {
                 CommandLines.checkExtension(NAME, output, ".wav", err);

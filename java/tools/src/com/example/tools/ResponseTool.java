@@ -167,7 +167,7 @@ public final class ResponseTool {
                     messages.println("wrote " + png.describe() + " (" + width + "x" + height + ")");
                     if (table != null) messages.println("wrote " + table.describe());
                 }
-                CommandLines.checkPrinted(messages);
+                CommandLines.checkPrinted(out);
             }
         }
 

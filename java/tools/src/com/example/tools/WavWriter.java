@@ -116,18 +116,28 @@ public final class WavWriter implements Closeable {
      * second. The message is the reason, in plain words.
      */
     static void checkHeader(Format format, int channels, int rate) throws IOException {
+        String reason = headerProblem(format, channels, rate);
+        if (reason != null) throw new IOException(reason);
+    }
+
+    /** True when a WAV header holds the format's fields. */
+    static boolean holds(Format format, int channels, int rate) {
+        return headerProblem(format, channels, rate) == null;
+    }
+
+    private static String headerProblem(Format format, int channels, int rate) {
         long blockAlign = (long) channels * format.bytesPerSample();
         String kind = format == Format.FLOAT32 ? "32-bit float" : "16-bit PCM";
         if (blockAlign > MAX_U16) {
-            String hint = format == Format.FLOAT32 && channels * 2L <= MAX_U16 ? "; --pcm16 holds them" : "";
-            throw new IOException(channels + " channels of " + kind + " make frames of " + blockAlign
-                    + " bytes, more than the " + MAX_U16 + " a WAV header holds" + hint);
+            return channels + " channels of " + kind + " make frames of " + blockAlign + " bytes, more than the "
+                    + MAX_U16 + " a WAV header holds";
         }
         long byteRate = rate * blockAlign;
         if (byteRate > MAX_U32) {
-            throw new IOException(rate + " Hz with frames of " + blockAlign + " bytes make " + byteRate
-                    + " bytes a second, more than the " + MAX_U32 + " a WAV header holds");
+            return rate + " Hz with frames of " + blockAlign + " bytes make " + byteRate + " bytes a second, more than"
+                    + " the " + MAX_U32 + " a WAV header holds";
         }
+        return null;
     }
 
     /**
