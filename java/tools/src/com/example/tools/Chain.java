@@ -7,7 +7,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 
 /** Sets up the library's one processor the way an app does. */
-final class Chain {
+public final class Chain {
     private static Path emptyConfig;
 
     private Chain() {}
@@ -19,20 +19,28 @@ final class Chain {
      * the run's sixteen values (the file's, with those given over them).
      */
     static void open(ChainOptions.Run run) {
-        reset();
-        Corvassa.initAudioProcessor(run.settings.configPath, run.settings.device);
+        openFromFile(run.settings.configPath, run.settings.device);
         if (run.settings.overridesParams()) update(run.values);
     }
 
+    /**
+     * A fresh processor as an app builds it: initAudioProcessor with the
+     * config file (null: none, the raw defaults) and the device.
+     */
+    public static void openFromFile(String configPath, String device) {
+        reset();
+        Corvassa.initAudioProcessor(configPath, device);
+    }
+
     /** A fresh processor for the device holding exactly these sixteen values, mapped. */
-    static void open(String device, float[] values) {
+    public static void open(String device, float[] values) {
         reset();
         // An empty file opens and names nothing; no file would be logged.
         Corvassa.initAudioProcessor(emptyConfig().toString(), device);
         update(values);
     }
 
-    static void close() {
+    public static void close() {
         Corvassa.destroyAudioProcessor();
     }
 

@@ -10,13 +10,13 @@ import java.util.List;
  * The options both tools share: configuration file, device text, and the
  * values for one {@code updateAudioParams} call.
  */
-final class Settings {
-    static final float DEFAULT_VALUE = ChainSettings.DEFAULT_VALUE;
-    static final int BAND_COUNT = ChainSettings.BAND_COUNT;
-    static final int PARAM_COUNT = ChainSettings.VALUE_COUNT - BAND_COUNT;
+public final class Settings {
+    public static final float DEFAULT_VALUE = ChainSettings.DEFAULT_VALUE;
+    public static final int BAND_COUNT = ChainSettings.BAND_COUNT;
+    public static final int PARAM_COUNT = ChainSettings.VALUE_COUNT - BAND_COUNT;
 
-    String configPath;      // null: no file
-    String device = "";
+    public String configPath;      // null: no file
+    public String device = "";
     float[] params;         // six values, or null
     float[] eqGains;        // one to ten values, or null
 

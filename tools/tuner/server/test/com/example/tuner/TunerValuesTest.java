@@ -1,9 +1,12 @@
-package com.example.tools;
+package com.example.tuner;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.example.tools.Chain;
+import com.example.tools.ConfigFile;
+import com.example.tools.ResponseMeasurement;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -38,10 +41,7 @@ class TunerValuesTest {
         assertArrayEquals(bits(shown.all()), bits(reading.applyTo(new float[TunerValues.COUNT])));
 
         // The library's own reading of the file against the values set directly.
-        Settings settings = new Settings();
-        settings.configPath = file.toString();
-        settings.device = device;
-        Chain.open(new ChainOptions.Run(settings, reading));
+        Chain.openFromFile(file.toString(), device);
         float[] loaded = ResponseMeasurement.impulseResponse(Workbench.RESPONSE_RATE);
         Chain.open(device, shown.all());
         float[] direct = ResponseMeasurement.impulseResponse(Workbench.RESPONSE_RATE);
