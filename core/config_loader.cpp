@@ -23,8 +23,9 @@ namespace {
 // the first non-digit, as a signed 32-bit integer would read them. Returns
 // the band index 0..9, or -1 when the key names no band 1..10 (no digits,
 // out of range, or too large for 32 bits: all of these are outside 1..10, so
-// the digits never need more than a small accumulator).
-int band_index(std::string_view key) {
+// the digits never need more than a small accumulator). digits_end is where
+// the digits end; the rest of the key is passed over.
+int band_index(std::string_view key, size_t& digits_end) {
     size_t pos = 2;
     bool negative = false;
     if (pos < key.size() && (key[pos] == '+' || key[pos] == '-')) {
@@ -36,24 +37,26 @@ int band_index(std::string_view key) {
     for (; pos < key.size() && key[pos] >= '0' && key[pos] <= '9'; ++pos) {
         if (value <= kBandCount) value = value * 10 + (key[pos] - '0');
     }
+    digits_end = pos;
     if (pos == first_digit || negative) return -1;  // "-0" is outside 1..10 too
     if (value < 1 || value > kBandCount) return -1;
     return static_cast<int>(value) - 1;
 }
 
-float* field_for_key(std::string_view key, AudioParams& params) {
-    if (key == "bass_boost") return &params.bass_boost;
-    if (key == "treble_boost") return &params.treble_boost;
-    if (key == "spatial_width") return &params.spatial_width;
-    if (key == "clarity") return &params.clarity;
-    if (key == "volume_boost") return &params.volume_boost;
-    if (key == "dynamic_range") return &params.dynamic_range;
+// The field a key names (see config_field), or -1. For a band key, rest is
+// the text after its number.
+int field_of_key(std::string_view key, std::string_view& rest) {
+    for (int i = 0; i < 6; ++i)
+        if (key == kConfigKeys[i]) return i;
     if (key.size() >= 2 && key[0] == 'e' && key[1] == 'q') {
-        int band = band_index(key);
-        if (band >= 0 && static_cast<size_t>(band) < params.eq_gains.size())
-            return &params.eq_gains[band];
+        size_t digits_end;
+        const int band = band_index(key, digits_end);
+        if (band >= 0) {
+            rest = key.substr(digits_end);
+            return 6 + band;
+        }
     }
-    return nullptr;
+    return -1;
 }
 
 // Whitespace of the classic locale.
@@ -73,14 +76,18 @@ float c_strtof(const char* text, char** end) {
 #endif
 }
 
+enum class ValueRead { kNumber, kNoNumber, kTooLarge };
+
 // A float at p, as libstdc++'s std::istream >> float reads it in the classic
 // locale, so that every platform reads a file alike. The longest run that
 // fits "optional sign, digits with at most one '.', then, after at least one
 // digit, 'e' or 'E' with an optional sign and more digits" is taken (no hex,
 // no inf or nan); that run must convert completely ("1e", "+" and "." do
 // not), and a value too large for a float fails, while one too small reads
-// as zero or a subnormal. text is scratch space for the run.
-bool read_value(const char* p, const char* end, std::string& text, float& value) {
+// as zero or a subnormal. text is scratch space for the run; number_end is
+// where the run ends.
+ValueRead read_value(const char* p, const char* end, std::string& text, float& value,
+                     const char*& number_end) {
     text.clear();
     if (p < end && (*p == '+' || *p == '-')) text += *p++;
     bool mantissa = false;
@@ -112,34 +119,27 @@ bool read_value(const char* p, const char* end, std::string& text, float& value)
     }
     char* converted_end;
     const float v = c_strtof(text.c_str(), &converted_end);
-    if (converted_end == text.c_str() || *converted_end != '\0' || std::isinf(v)) return false;
+    if (converted_end == text.c_str() || *converted_end != '\0') return ValueRead::kNoNumber;
+    if (std::isinf(v)) return ValueRead::kTooLarge;
     value = v;
-    return true;
+    number_end = p;
+    return ValueRead::kNumber;
 }
 
-void apply_line(const char* p, const char* end, AudioParams& params, std::string& scratch) {
-    while (p < end && is_space(*p)) ++p;
-    const char* key = p;
-    while (p < end && !is_space(*p)) ++p;
-    if (p == key) return;
-    const std::string_view name(key, static_cast<size_t>(p - key));
-    while (p < end && is_space(*p)) ++p;
-    float value;
-    if (!read_value(p, end, scratch, value)) return;  // no number, or too large for a float
-    if (float* field = field_for_key(name, params)) *field = value;
+// The run of characters up to the next whitespace or the end.
+std::string_view word_at(const char* p, const char* end) {
+    const char* q = p;
+    while (q < end && !is_space(*q)) ++q;
+    return std::string_view(p, static_cast<size_t>(q - p));
 }
 
-// Lines end at LF; the last one needs none.
-void apply_text(const std::string& text, size_t start, AudioParams& params) {
-    std::string scratch;
-    scratch.reserve(text.size() + 1);  // no line's number is longer than the text
-    const char* p = text.data() + start;
-    const char* const end = text.data() + text.size();
-    while (p < end) {
-        const char* line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        if (line_end == nullptr) line_end = end;
-        apply_line(p, line_end, params, scratch);
-        p = line_end + 1;
+// Writes the values that text's lines store into params.
+void apply_text(std::string_view text, AudioParams& params) {
+    ConfigLineReader reader(text);
+    std::string_view line_text;
+    ConfigLine line;
+    while (reader.next(line_text, line)) {
+        if (line.stored()) config_field(params, line.field) = line.value;
     }
 }
 
@@ -189,9 +189,72 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
-void apply_config_line(const std::string& line, AudioParams& params) {
+const char* const kConfigKeys[6] = {"bass_boost",   "treble_boost", "spatial_width",
+                                    "clarity",      "volume_boost", "dynamic_range"};
+
+float& config_field(AudioParams& params, int field) {
+    switch (field) {
+        case 0: return params.bass_boost;
+        case 1: return params.treble_boost;
+        case 2: return params.spatial_width;
+        case 3: return params.clarity;
+        case 4: return params.volume_boost;
+        case 5: return params.dynamic_range;
+        default: return params.eq_gains[static_cast<size_t>(field - 6)];
+    }
+}
+
+ConfigLine read_config_line(std::string_view text, std::string& scratch) {
+    ConfigLine line;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && is_space(*p)) ++p;
+    line.key = word_at(p, end);
+    if (line.key.empty()) return line;  // kBlank
+    p += line.key.size();
+    line.field = field_of_key(line.key, line.ignored_in_key);
+    if (line.field < 0) {
+        line.status = line.key[0] == '#' ? ConfigLineStatus::kRemark : ConfigLineStatus::kUnknownKey;
+        return line;
+    }
+    while (p < end && is_space(*p)) ++p;
+    const char* number_end = p;
+    switch (read_value(p, end, scratch, line.value, number_end)) {
+        case ValueRead::kNoNumber:
+            line.status = ConfigLineStatus::kNoNumber;
+            return line;
+        case ValueRead::kTooLarge:
+            line.status = ConfigLineStatus::kTooLarge;
+            return line;
+        case ValueRead::kNumber:
+            break;
+    }
+    line.ignored = word_at(number_end, end);
+    const bool clean = line.ignored.empty() && line.ignored_in_key.empty();
+    line.status = clean ? ConfigLineStatus::kApplied : ConfigLineStatus::kIgnoredText;
+    return line;
+}
+
+ConfigLineReader::ConfigLineReader(std::string_view contents)
+    : p_(contents.data()), end_(contents.data() + contents.size()) {
+    if (contents.compare(0, 3, kByteOrderMark) == 0) p_ += 3;
+    scratch_.reserve(contents.size() + 1);  // no line's number is longer than the text
+}
+
+bool ConfigLineReader::next(std::string_view& line_text, ConfigLine& line) {
+    if (p_ >= end_) return false;
+    const char* line_end = static_cast<const char*>(std::memchr(p_, '\n', end_ - p_));
+    if (line_end == nullptr) line_end = end_;
+    line_text = std::string_view(p_, static_cast<size_t>(line_end - p_));
+    line = read_config_line(line_text, scratch_);
+    p_ = line_end + 1;
+    return true;
+}
+
+void apply_config_line(const std::string& text, AudioParams& params) {
     std::string scratch;
-    apply_line(line.data(), line.data() + line.size(), params, scratch);
+    const ConfigLine line = read_config_line(text, scratch);
+    if (line.stored()) config_field(params, line.field) = line.value;
 }
 
 bool read_config_file(const std::string& path, AudioParams& params) {
@@ -200,13 +263,16 @@ bool read_config_file(const std::string& path, AudioParams& params) {
         __android_log_write(ANDROID_LOG_INFO, kLogTag, kConfigOpenFailedMessage);
         return false;
     }
-    const size_t start = contents.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     // The whole file is read before anything is applied: a load takes effect
     // completely or not at all.
     AudioParams parsed = params;
-    apply_text(contents, start, parsed);
+    apply_text(contents, parsed);
     params = std::move(parsed);
     return true;
+}
+
+bool read_config_contents(const std::string& path, std::string& contents) {
+    return read_small_regular_file(path, contents);
 }
 
 }  // namespace corvassa

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "audio_params.h"
 
@@ -25,9 +26,65 @@ constexpr size_t kMaxConfigBytes = 64 * 1024;
 // blocks: the file is opened without waiting for a writer.
 bool read_config_file(const std::string& path, AudioParams& params);
 
-// Applies one configuration line to params. Lines that are not "key value"
-// with a known key are ignored. The value reads as std::istream >> float
-// reads it in the classic locale with libstdc++ (see read_value).
+// The whole file at path as read_config_file reads it, without the log
+// line: false (contents unspecified) where read_config_file would fail.
+bool read_config_contents(const std::string& path, std::string& contents);
+
+// The sixteen values a file can set, as config_field numbers them: the six
+// keys in this order, then eq1 .. eq10.
+constexpr int kConfigFieldCount = 6 + kBandCount;
+extern const char* const kConfigKeys[6];
+float& config_field(AudioParams& params, int field);
+
+// What the loader makes of one line.
+enum class ConfigLineStatus {
+    kBlank,        // no key: an empty line or whitespace only
+    kRemark,       // a key that begins with '#': no key of the file, a remark
+    kUnknownKey,   // any other key that names no value (also eq0, eq11, eqx)
+    kNoNumber,     // a known key without a number after it
+    kTooLarge,     // a known key with a number too large for a float
+    kApplied,      // the value is stored; text after it follows whitespace
+    kIgnoredText,  // the value is stored, passing over text glued to the
+                   // band number of the key ("x" of eq3x) or to the number
+                   // ("x10" of 0x10, ",5" of 1,5)
+};
+
+// One line's outcome. The views point into the text that was read.
+struct ConfigLine {
+    ConfigLineStatus status = ConfigLineStatus::kBlank;
+    int field = -1;                   // the value the key names, or -1
+    float value = 0.0f;               // the value stored (when stored())
+    std::string_view key;             // the key as written
+    std::string_view ignored_in_key;  // text after a band number, passed over
+    std::string_view ignored;         // text glued to the number, passed over
+
+    bool stored() const {
+        return status == ConfigLineStatus::kApplied || status == ConfigLineStatus::kIgnoredText;
+    }
+};
+
+// Reads one line (without its LF). The value reads as std::istream >> float
+// reads it in the classic locale with libstdc++. scratch is reused space.
+ConfigLine read_config_line(std::string_view line, std::string& scratch);
+
+// The lines of a file's contents, read in order as the loader reads them: a
+// UTF-8 byte-order mark at the start is passed over; a line ends at LF and
+// the last one needs none.
+class ConfigLineReader {
+public:
+    explicit ConfigLineReader(std::string_view contents);
+    // The next line and its outcome (line_text without the LF); false after
+    // the last line.
+    bool next(std::string_view& line_text, ConfigLine& line);
+
+private:
+    const char* p_;
+    const char* end_;
+    std::string scratch_;
+};
+
+// Applies one configuration line to params: the value, when the line stores
+// one (see read_config_line).
 void apply_config_line(const std::string& line, AudioParams& params);
 
 }  // namespace corvassa

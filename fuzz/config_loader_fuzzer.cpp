@@ -6,6 +6,11 @@
 // record as reading into a plain one, and a block through the processor
 // afterwards leaves its lasting states finite. The same bytes grown past
 // the size limit fail to load and change nothing, the record and the chain.
+// The status the per-line reading gives each line agrees with that
+// independent reading: the value stored exactly when the stream reads key
+// and value, the text glued to the number (or after a band number) named as
+// passed over, and a failed number told apart by the stream's own mark of a
+// value too large (its largest float).
 
 #include <cmath>
 #include <cstdint>
@@ -39,8 +44,8 @@ std::vector<float*> fields(AudioParams& p) {
 
 // Which field a key names, read independently of the loader: a scalar name,
 // or "eq", an optional '+', digits whose value is 1..10 (leading zeros
-// allowed), then anything. -1 for none.
-int field_of_key(const std::string& key) {
+// allowed), then anything (rest, when given, is set to it). -1 for none.
+int field_of_key(const std::string& key, std::string* rest = nullptr) {
     for (int i = 0; i < kScalarCount; ++i)
         if (key == kScalarKeys[i]) return i;
     if (key.compare(0, 2, "eq") != 0) return -1;
@@ -54,6 +59,7 @@ int field_of_key(const std::string& key) {
     const std::string significant = key.substr(first, pos - first);
     if (significant.size() > 2) return -1;
     const int band = std::stoi(significant);
+    if (rest != nullptr) *rest = key.substr(pos);
     return band >= 1 && band <= kBandCount ? kScalarCount + band - 1 : -1;
 }
 
@@ -114,6 +120,64 @@ void check_same_chain(AudioProcessor& a, AudioProcessor& b) {
     FUZZ_CHECK(bad.empty(), "%s", bad.c_str());
 }
 
+bool is_classic_space(char c) { return std::isspace(c, std::locale::classic()); }
+
+// What the stream reading says one line should get.
+void check_line_status(const std::string& text, const ConfigLine& line) {
+    using S = ConfigLineStatus;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    std::string key;
+    if (!(in >> key)) {
+        FUZZ_CHECK(line.status == S::kBlank, "status %d of a line without a key", static_cast<int>(line.status));
+        return;
+    }
+    FUZZ_CHECK(line.key == key, "key of %s", key.c_str());
+    std::string key_rest;
+    const int field = field_of_key(key, &key_rest);
+    if (field < 0) {
+        const S expected = key[0] == '#' ? S::kRemark : S::kUnknownKey;
+        FUZZ_CHECK(line.status == expected && line.field == -1, "status %d of key %s",
+                   static_cast<int>(line.status), key.c_str());
+        return;
+    }
+    FUZZ_CHECK(line.field == field, "field %d of key %s", line.field, key.c_str());
+    float value = 0.0f;  // a stream at its end leaves it as it is
+    if (!(in >> value)) {
+        const bool too_large = std::fabs(value) == std::numeric_limits<float>::max();
+        FUZZ_CHECK(line.status == (too_large ? S::kTooLarge : S::kNoNumber), "status %d, value failed (%g)",
+                   static_cast<int>(line.status), value);
+        return;
+    }
+    std::string glued;
+    for (int c = in.peek(); c != std::char_traits<char>::eof() && !is_classic_space(static_cast<char>(c));
+         c = in.peek())
+        glued += static_cast<char>(in.get());
+    const S expected = glued.empty() && key_rest.empty() ? S::kApplied : S::kIgnoredText;
+    FUZZ_CHECK(line.status == expected, "status %d of key %s", static_cast<int>(line.status), key.c_str());
+    FUZZ_CHECK(line.ignored == glued && line.ignored_in_key == key_rest, "ignored text of key %s",
+               key.c_str());
+    FUZZ_CHECK(same_bits(line.value, value), "value %g, the stream read %g", line.value, value);
+}
+
+// Every line of the file, through the per-line reading.
+void check_line_statuses(const uint8_t* data, size_t size) {
+    const std::string_view contents(reinterpret_cast<const char*>(data), size);
+    std::string text(contents);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::istringstream file(text);
+    std::string expected_text;
+    ConfigLineReader reader(contents);
+    std::string_view line_text;
+    ConfigLine line;
+    while (reader.next(line_text, line)) {
+        FUZZ_CHECK(std::getline(file, expected_text), "a line the stream does not see");
+        FUZZ_CHECK(line_text == expected_text, "line text");
+        check_line_status(expected_text, line);
+    }
+    FUZZ_CHECK(!std::getline(file, expected_text), "a line the reader does not see");
+}
+
 }  // namespace
 }  // namespace corvassa::fuzz
 
@@ -127,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AudioParams before = marked_record();
     AudioParams read = before;
     FUZZ_CHECK(read_config_file(path, read), "a file that opened");
+    check_line_statuses(data, size);
     FUZZ_CHECK(read.name == before.name, "the name is never read from the file");
     FUZZ_CHECK(read.eq_gains.size() == static_cast<size_t>(kBandCount), "size %zu",
                read.eq_gains.size());

@@ -11,66 +11,18 @@
 #include "../core/audio_params.h"
 #include "../core/audio_processor.h"
 #include "../core/config_loader.h"
-#include "../core/utf8.h"
 #include "host_record.h"
+#include "java_strings.h"
 
 using corvassa::AudioParams;
 using corvassa::AudioProcessor;
 using corvassa::current_params;
+using corvassa::copy_device_text;
+using corvassa::copy_path;
 
 namespace {
 
 AudioProcessor* g_audio_processor = nullptr;
-
-// The device text: the modified UTF-8 bytes of a Java string, copied (only
-// "Pad" in it matters; every other character passes along as it is). A null
-// reference gives the empty text (ok stays true); a failed conversion (an
-// exception is then pending) sets ok to false.
-std::string copy_device_text(JNIEnv* env, jstring text, bool& ok) {
-    ok = true;
-    if (text == nullptr) return std::string();
-    const char* chars = env->GetStringUTFChars(text, nullptr);
-    if (chars == nullptr) {
-        ok = false;
-        return std::string();
-    }
-    std::string copy;
-    try {
-        copy = chars;
-    } catch (...) {
-        ok = false;
-    }
-    env->ReleaseStringUTFChars(text, chars);
-    return copy;
-}
-
-// The path as the file system names it: the standard UTF-8 form of the Java
-// string (GetStringUTFChars would give the VM's modified UTF-8, in which a
-// character outside the BMP is two three-byte halves and names another file).
-// Text that names no file (an unpaired surrogate, U+0000) and a null reference
-// give the empty path, which opens nothing. ok is false when the characters
-// could not be had (an exception is then pending).
-std::string copy_path(JNIEnv* env, jstring text, bool& ok) {
-    ok = true;
-    if (text == nullptr) return std::string();
-    const jsize length = env->GetStringLength(text);
-    const jchar* chars = env->GetStringChars(text, nullptr);
-    if (chars == nullptr) {
-        ok = false;
-        return std::string();
-    }
-    static_assert(sizeof(jchar) == sizeof(uint16_t), "jchar is a UTF-16 code unit");
-    std::string path;
-    try {
-        if (!corvassa::utf16_to_utf8(reinterpret_cast<const uint16_t*>(chars),
-                                     static_cast<size_t>(length), path))
-            path.clear();
-    } catch (...) {
-        ok = false;
-    }
-    env->ReleaseStringChars(text, chars);
-    return path;
-}
 
 }  // namespace
 

@@ -188,6 +188,148 @@ TEST(ConfigLineTest, ValuesReadExactlyAsIstreamReadsThem) {
     }
 }
 
+// Every field NaN, so that any value a load writes shows.
+AudioParams marked_record() {
+    AudioParams p;
+    for (int f = 0; f < kConfigFieldCount; ++f) config_field(p, f) = std::nanf("");
+    return p;
+}
+
+// One line, what the per-line reading says of it, and what the library's
+// own load of a file holding that line does: it writes the value exactly
+// when the status says the value is stored.
+struct StatusCase {
+    std::string line;
+    ConfigLineStatus status;
+    int field;  // -1: none
+    float value;
+    std::string ignored_in_key;
+    std::string ignored;
+};
+
+TEST(ConfigLineTest, StatusOfEachLineMatchesTheLoad) {
+    using S = ConfigLineStatus;
+    const StatusCase cases[] = {
+        {"bass_boost 3", S::kApplied, 0, 3.0f, "", ""},
+        {"  bass_boost\t3 and words", S::kApplied, 0, 3.0f, "", ""},
+        {"bass_boost 1 # note", S::kApplied, 0, 1.0f, "", ""},
+        {"bass_boost 3\r", S::kApplied, 0, 3.0f, "", ""},
+        {"dynamic_range -2.5e1", S::kApplied, 5, -25.0f, "", ""},
+        {"eq05 1", S::kApplied, 10, 1.0f, "", ""},
+        {"eq+5 1", S::kApplied, 10, 1.0f, "", ""},
+        {"eq10 0.5", S::kApplied, 15, 0.5f, "", ""},
+        {"eq3 1e-50", S::kApplied, 8, 0.0f, "", ""},  // too small: zero
+        // Text glued to the number: the number is read, the rest passed over.
+        {"eq6 1,5", S::kIgnoredText, 11, 1.0f, "", ",5"},
+        {"eq3 0x10", S::kIgnoredText, 8, 0.0f, "", "x10"},
+        {"volume_boost 0.5x", S::kIgnoredText, 4, 0.5f, "", "x"},
+        {"volume_boost 0.5x louder", S::kIgnoredText, 4, 0.5f, "", "x"},
+        {"treble_boost 1.5dB", S::kIgnoredText, 1, 1.5f, "", "dB"},
+        {"clarity 1e5e3", S::kIgnoredText, 3, 1e5f, "", "e3"},
+        {"clarity 1..2", S::kIgnoredText, 3, 1.0f, "", ".2"},
+        {std::string("clarity 3\0", 10), S::kIgnoredText, 3, 3.0f, "", std::string(1, '\0')},
+        // Text after a band number.
+        {"eq3x 1", S::kIgnoredText, 8, 1.0f, "x", ""},
+        {"eq3.5 1", S::kIgnoredText, 8, 1.0f, ".5", ""},
+        {"eq03x 1.25y", S::kIgnoredText, 8, 1.25f, "x", "y"},
+        // Known keys without a number the loader can read.
+        {"bass_boost", S::kNoNumber, 0, 0, "", ""},
+        {"bass_boost abc", S::kNoNumber, 0, 0, "", ""},
+        {"bass_boost 1e", S::kNoNumber, 0, 0, "", ""},
+        {"bass_boost .", S::kNoNumber, 0, 0, "", ""},
+        {"bass_boost nan", S::kNoNumber, 0, 0, "", ""},
+        {"eq2 # 3", S::kNoNumber, 7, 0, "", ""},
+        {"bass_boost 1e50", S::kTooLarge, 0, 0, "", ""},
+        {"eq1 -1e39", S::kTooLarge, 6, 0, "", ""},
+        // Keys that name nothing, whatever follows.
+        {"BASS_BOOST 3", S::kUnknownKey, -1, 0, "", ""},
+        {"bass_boost=3", S::kUnknownKey, -1, 0, "", ""},
+        {"bass_bost 3", S::kUnknownKey, -1, 0, "", ""},
+        {"eq0 1", S::kUnknownKey, -1, 0, "", ""},
+        {"eq11 1", S::kUnknownKey, -1, 0, "", ""},
+        {"eq-0 1", S::kUnknownKey, -1, 0, "", ""},
+        {"eq 1", S::kUnknownKey, -1, 0, "", ""},
+        {"eqx 1", S::kUnknownKey, -1, 0, "", ""},
+        {"eq99999999999 1", S::kUnknownKey, -1, 0, "", ""},
+        {"# bass_boost 3", S::kRemark, -1, 0, "", ""},
+        {"#bass_boost 3", S::kRemark, -1, 0, "", ""},
+        {"", S::kBlank, -1, 0, "", ""},
+        {" \t\v\f\r", S::kBlank, -1, 0, "", ""},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string scratch;
+        const ConfigLine line = read_config_line(c.line, scratch);
+        EXPECT_EQ(static_cast<int>(line.status), static_cast<int>(c.status));
+        const bool named = c.status != S::kUnknownKey && c.status != S::kRemark && c.status != S::kBlank;
+        EXPECT_EQ(line.field, named ? c.field : -1);
+        EXPECT_EQ(line.ignored_in_key, c.ignored_in_key);
+        EXPECT_EQ(line.ignored, c.ignored);
+        if (line.stored()) {
+            EXPECT_EQ(bits(line.value), bits(c.value));
+        }
+
+        // The library's load of a file of this line alone.
+        AudioParams loaded = marked_record();
+        ConfigFile file(c.line);
+        ASSERT_TRUE(read_config_file(file.path(), loaded));
+        for (int f = 0; f < kConfigFieldCount; ++f) {
+            const float v = config_field(loaded, f);
+            if (line.stored() && f == c.field) {
+                EXPECT_EQ(bits(v), bits(c.value)) << "field " << f;
+            } else {
+                EXPECT_TRUE(std::isnan(v)) << "field " << f << " = " << v;
+            }
+        }
+    }
+}
+
+// The reader walks a file's lines as the load does: the mark, CR LF, a last
+// line without LF; what it says is stored is what the load writes.
+TEST(ConfigFileTest, LineReaderGivesTheLinesAndValuesTheLoadReads) {
+    const std::string text =
+        "\xEF\xBB\xBF" "bass_boost 1\r\n\nbass_bost 2\neq3x 4\n# eq4 5\r\nclarity 6dB\nclarity 7";
+    ConfigLineReader reader(text);
+    std::string_view line_text;
+    ConfigLine line;
+    std::vector<std::string> texts;
+    std::vector<ConfigLineStatus> statuses;
+    AudioParams applied = marked_record();
+    while (reader.next(line_text, line)) {
+        texts.emplace_back(line_text);
+        statuses.push_back(line.status);
+        if (line.stored()) config_field(applied, line.field) = line.value;
+    }
+    using S = ConfigLineStatus;
+    EXPECT_EQ(texts, (std::vector<std::string>{"bass_boost 1\r", "", "bass_bost 2", "eq3x 4", "# eq4 5\r",
+                                               "clarity 6dB", "clarity 7"}));
+    EXPECT_EQ(statuses, (std::vector<S>{S::kApplied, S::kBlank, S::kUnknownKey, S::kIgnoredText, S::kRemark,
+                                        S::kIgnoredText, S::kApplied}));
+    AudioParams loaded = marked_record();
+    ConfigFile file(text);
+    ASSERT_TRUE(read_config_file(file.path(), loaded));
+    for (int f = 0; f < kConfigFieldCount; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(same_value_bits(config_field(applied, f), config_field(loaded, f)));
+    }
+    EXPECT_EQ(loaded.clarity, 7.0f);
+    EXPECT_EQ(loaded.eq_gains[2], 4.0f);
+}
+
+// The whole file as the load reads it, with nothing logged; refused where
+// the load is refused.
+TEST(ConfigFileTest, ContentsReadAsTheLoadReadsThem) {
+    const std::string text = "clarity 3\n" + std::string(100, 'x');
+    ConfigFile file(text);
+    std::string contents;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(read_config_contents(file.path(), contents));
+    EXPECT_EQ(contents, text);
+    EXPECT_FALSE(read_config_contents("/nonexistent/corvassa.conf", contents));
+    EXPECT_FALSE(read_config_contents("/tmp", contents));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 class LoadConfigTest : public FreshParams {};
 
 TEST_F(LoadConfigTest, UnnamedKeysKeepTheirValuesAndAllAreFannedOut) {

@@ -1,5 +1,6 @@
 package com.example.bench;
 
+import com.example.tools.ChainSettings;
 import com.example.tools.TargetFit;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -19,7 +20,7 @@ public final class FitBench {
         Path examples = Path.of(args.length > 0 ? args[0] : "examples");
         String measured = Files.readString(examples.resolve("phone-speaker.txt"));
         String target = Files.readString(examples.resolve("phone-target.csv"));
-        float[] base = {0, 0, 0.25f, 0, 0.6666667f, 10, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+        float[] base = ChainSettings.neutralValues("");
         double best = Double.MAX_VALUE;
         for (int run = 0; run < 6; run++) {
             long start = System.nanoTime();

@@ -15,27 +15,39 @@ public final class Chain {
     /**
      * A fresh processor, as in a new process: no processor, the default
      * parameter record, then initAudioProcessor with the config file and
-     * device, then updateAudioParams when the settings ask for it.
+     * device, then, when --params or --eq are given, updateAudioParams with
+     * the run's sixteen values (the file's, with those given over them).
      */
-    public static void open(Settings settings) {
+    static void open(ChainOptions.Run run) {
+        openFromFile(run.settings.configPath, run.settings.device);
+        if (run.settings.overridesParams()) update(run.values);
+    }
+
+    /**
+     * A fresh processor as an app builds it: initAudioProcessor with the
+     * config file (null: none, the raw defaults) and the device.
+     */
+    public static void openFromFile(String configPath, String device) {
         reset();
-        Corvassa.initAudioProcessor(settings.configPath, settings.device);
-        if (settings.overridesParams()) {
-            float[] p = settings.paramsOrDefaults();
-            Corvassa.updateAudioParams(p[0], p[1], p[2], p[3], p[4], p[5], settings.eqOrDefaults());
-        }
+        Corvassa.initAudioProcessor(configPath, device);
     }
 
     /** A fresh processor for the device holding exactly these sixteen values, mapped. */
-    public static void open(String device, float[] params, float[] eqGains) {
+    public static void open(String device, float[] values) {
         reset();
         // An empty file opens and names nothing; no file would be logged.
         Corvassa.initAudioProcessor(emptyConfig().toString(), device);
-        Corvassa.updateAudioParams(params[0], params[1], params[2], params[3], params[4], params[5], eqGains);
+        update(values);
     }
 
     public static void close() {
         Corvassa.destroyAudioProcessor();
+    }
+
+    private static void update(float[] v) {
+        float[] eq = new float[Settings.BAND_COUNT];
+        System.arraycopy(v, Settings.PARAM_COUNT, eq, 0, eq.length);
+        Corvassa.updateAudioParams(v[0], v[1], v[2], v[3], v[4], v[5], eq);
     }
 
     private static synchronized Path emptyConfig() {

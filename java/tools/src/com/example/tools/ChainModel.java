@@ -1,116 +1,85 @@
 package com.example.tools;
 
 /**
- * The chain's small-signal magnitude response for a centred (mono) signal,
- * computed from the effects' internal settings: the fit's model, fast enough
- * to evaluate thousands of times. The settings come from the library's own
- * mapping of the sixteen values, so the model never repeats a mapping; what
- * it repeats is each effect's filter structure in double precision:
+ * The chain's small-signal response for a centred (mono) signal at a fixed
+ * set of frequencies, from the library's own settings: the model of
+ * {@link ChainSettings.AtRate#gainDb} (the one-pole filters' weights and
+ * coefficients, the volume gain, the bands the library runs at the rate,
+ * each band's A and centre), evaluated with each frequency's sines and
+ * cosines computed once, because the fit evaluates it thousands of times.
  *
- * <ul>
- *   <li>bass boost: x + g lp, lp the one-pole low-pass 0.2 / (1 - 0.8 z^-1);</li>
- *   <li>treble boost and clarity: x + g hp, hp the one-pole high-pass whose
- *       feedback is the effect's own output, 0.2 (1 - z^-1) / (1 + 0.2 (g - 1) z^-1);
- *       the restart at every block start is left out (it moves a measured
- *       curve by far less than a hundredth of a dB);</li>
- *   <li>widener and compressor: nothing, on a centred signal below the threshold;</li>
- *   <li>volume: its gain;</li>
- *   <li>equalizer: the peaking biquads, Q 1/sqrt(2), of the bands the library
- *       runs (a factor A above 0, a centre below half the rate).</li>
- * </ul>
+ * <p>One difference, on purpose: each band's peaking biquad is computed in
+ * double precision from its A, centre and Q, where the equalizer rounds its
+ * coefficients to floats. That rounding moves the lowest bands' skirts by up
+ * to a few hundredths of a dB, in steps that jump about as A changes by an
+ * ulp; the optimiser's finite differences would take those steps for slopes.
+ * The measurement through the library, which decides every printed figure,
+ * has them.
  */
 final class ChainModel {
-    private static final double COEFFICIENT = 0.2;
-    private static final double BAND_Q = 1 / Math.sqrt(2);
-
-    private final double rate;
+    private final double[] w;
     private final double[] cos1;
     private final double[] sin1;
+    private final double[] cos2;
+    private final double[] sin2;
+    private final int rate;
 
     /** A model evaluated at these frequencies for this sample rate. */
-    ChainModel(double[] frequencies, double rate) {
+    ChainModel(double[] frequencies, int rate) {
         this.rate = rate;
-        cos1 = new double[frequencies.length];
-        sin1 = new double[frequencies.length];
-        for (int i = 0; i < frequencies.length; i++) {
-            double w = 2 * Math.PI * frequencies[i] / rate;
-            cos1[i] = Math.cos(w);
-            sin1[i] = Math.sin(w);
+        int n = frequencies.length;
+        w = new double[n];
+        cos1 = new double[n];
+        sin1 = new double[n];
+        cos2 = new double[n];
+        sin2 = new double[n];
+        for (int i = 0; i < n; i++) {
+            w[i] = 2 * Math.PI * frequencies[i] / rate;
+            cos1[i] = Math.cos(w[i]);
+            sin1[i] = Math.sin(w[i]);
+            cos2[i] = Math.cos(2 * w[i]);
+            sin2[i] = Math.sin(2 * w[i]);
         }
     }
 
-    int size() {
-        return cos1.length;
-    }
-
-    /** The response in dB at each of the model's frequencies. */
-    double[] db(MappedSettings s) {
-        double[] out = new double[cos1.length];
-        double[] bands = bandCoefficients(s);
-        for (int i = 0; i < out.length; i++) {
-            double c = cos1[i];
-            double sn = sin1[i];
-            // |H|^2 products, one logarithm per frequency.
-            double power = lowShelfPower(s.bassWeight, c, sn) * highShelfPower(s.trebleWeight, c, sn)
-                    * highShelfPower(s.clarityWeight, c, sn) * (double) s.volumeGain * s.volumeGain;
-            double c2 = c * c - sn * sn;
-            double s2 = 2 * c * sn;
-            for (int k = 0; k < bands.length; k += 5) {
-                power *= biquadPower(bands[k], bands[k + 1], bands[k + 2], bands[k + 3], bands[k + 4], c, sn, c2, s2);
-            }
+    /**
+     * The response in dB at each of the model's frequencies; atRate (the
+     * settings at the model's rate) tells which bands the library passes
+     * over. The treble and clarity weights must be stable.
+     */
+    double[] db(ChainSettings settings, ChainSettings.AtRate atRate) {
+        ChainSettings.WeightedFilter[] filters = {settings.bass(), settings.treble(), settings.clarity()};
+        double[] bands = new double[4 * ChainSettings.BAND_COUNT];
+        int n = 0;
+        for (int b = 0; b < ChainSettings.BAND_COUNT; b++) {
+            if (atRate.band(b) == null) continue;  // passed over
+            double a = settings.band(b).gain();
+            double w0 = 2 * Math.PI * settings.band(b).frequency() / rate;
+            double alpha = Math.sin(w0) / (2 * ChainSettings.BAND_Q);
+            double a0 = 1 + alpha / a;
+            bands[n++] = (1 + alpha * a) / a0;   // b0
+            bands[n++] = -2 * Math.cos(w0) / a0; // b1 = a1
+            bands[n++] = (1 - alpha * a) / a0;   // b2
+            bands[n++] = (1 - alpha / a) / a0;   // a2
+        }
+        double volume = Math.abs((double) settings.volumeGain());
+        double[] out = new double[w.length];
+        for (int i = 0; i < w.length; i++) {
+            double h = volume;
+            for (ChainSettings.WeightedFilter f : filters) h *= f.magnitude(w[i]);
+            double power = h * h;
+            for (int k = 0; k < n; k += 4) power *= bandPower(bands[k], bands[k + 1], bands[k + 2], bands[k + 3], i);
             out[i] = 10 * Math.log10(power);
         }
         return out;
     }
 
-    /** x + g 0.2 / (1 - 0.8 z^-1), squared magnitude at z = e^jw. */
-    private static double lowShelfPower(double g, double c, double s) {
-        // ((1 - 0.8 e^-jw) + 0.2 g) / (1 - 0.8 e^-jw)
-        double pole = 1 - COEFFICIENT;
-        double dr = 1 - pole * c;
-        double di = pole * s;
-        double nr = dr + COEFFICIENT * g;
-        return (nr * nr + di * di) / (dr * dr + di * di);
-    }
-
-    /** ((1 + 0.2 g) - 0.2 z^-1) / (1 + 0.2 (g - 1) z^-1), squared magnitude at z = e^jw. */
-    private static double highShelfPower(double g, double c, double s) {
-        double n0 = 1 + COEFFICIENT * g;
-        double n1 = -COEFFICIENT;
-        double d1 = COEFFICIENT * (g - 1);
-        double nr = n0 + n1 * c;
-        double ni = -n1 * s;
-        double dr = 1 + d1 * c;
-        double di = -d1 * s;
-        return (nr * nr + ni * ni) / (dr * dr + di * di);
-    }
-
-    /** The bands the equalizer runs, five numbers each: b0, b1, b2, a1, a2 over a0. */
-    private double[] bandCoefficients(MappedSettings s) {
-        double[] out = new double[5 * s.bandFactor.length];
-        int n = 0;
-        for (int j = 0; j < s.bandFactor.length; j++) {
-            double a = s.bandFactor[j];
-            double centre = s.bandCentre[j];
-            if (!(a > 0) || !(centre < rate / 2)) continue;  // passed over
-            double w0 = 2 * Math.PI * centre / rate;
-            double alpha = Math.sin(w0) / (2 * BAND_Q);
-            double a0 = 1 + alpha / a;
-            out[n++] = (1 + alpha * a) / a0;
-            out[n++] = -2 * Math.cos(w0) / a0;
-            out[n++] = (1 - alpha * a) / a0;
-            out[n++] = -2 * Math.cos(w0) / a0;
-            out[n++] = (1 - alpha / a) / a0;
-        }
-        return java.util.Arrays.copyOf(out, n);
-    }
-
-    private static double biquadPower(double b0, double b1, double b2, double a1, double a2, double c, double s,
-            double c2, double s2) {
-        double nr = b0 + b1 * c + b2 * c2;
-        double ni = b1 * s + b2 * s2;
-        double dr = 1 + a1 * c + a2 * c2;
-        double di = a1 * s + a2 * s2;
+    /** |H|^2 of (b0 + k z^-1 + b2 z^-2) / (1 + k z^-1 + a2 z^-2) at frequency i. */
+    private double bandPower(double b0, double k, double b2, double a2, int i) {
+        double nr = b0 + k * cos1[i] + b2 * cos2[i];
+        double ni = k * sin1[i] + b2 * sin2[i];
+        double dr = 1 + k * cos1[i] + a2 * cos2[i];
+        double di = k * sin1[i] + a2 * sin2[i];
         return (nr * nr + ni * ni) / (dr * dr + di * di);
     }
 }

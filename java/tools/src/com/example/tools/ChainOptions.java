@@ -2,8 +2,12 @@ package com.example.tools;
 
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.Files;
-import java.nio.file.Path;
+import java.util.Arrays;
+import java.util.Collections;
+import java.util.Enumeration;
+import java.util.List;
+import java.util.Locale;
+import java.util.ResourceBundle;
 import picocli.CommandLine.Option;
 
 /** The options both tools share: what the chain is built from, and how much they say. */
@@ -15,49 +19,93 @@ final class ChainOptions {
 
     @Option(names = "--config", order = 1, paramLabel = "FILE",
             description = {"Configuration file, read by the library (one \"key value\" per line; keys as in the"
-                    + " parameter table of the README). Default: none, so the chain keeps its construction values,"
-                    + " as in an app whose file is missing.",
-                    "Lines the library skips are reported as warnings."})
+                    + " parameter table of the README). Without one, corvassa-render runs the raw defaults (every"
+                    + " effect at its construction value, no mapping: an app whose file is missing) and"
+                    + " corvassa-response measures the mapped defaults (every value 2.0 through the effects'"
+                    + " mappings: what an empty file gives).",
+                    "Lines the library skips, or reads only in part (text glued to a number is passed over), are"
+                    + " reported as warnings."})
     void config(String path) {
         settings.configPath = path;
     }
 
     @Option(names = "--device", order = 2, paramLabel = "TEXT",
             description = "Device text given to initAudioProcessor. Text containing \"Pad\" (case-sensitive)"
-                    + " applies every effect's tablet factor. Default: \"\" (a phone).")
+                    + " applies every effect's tablet factor when it maps its value. Default: \"\" (a phone).")
     void device(String text) {
         settings.device = text;
     }
 
     @Option(names = "--params", order = 3, paramLabel = "B,T,W,C,V,R",
-            description = {"The six values of one updateAudioParams call after init, in its order: bass boost,"
-                    + " treble boost, spatial width, clarity, volume boost, dynamic range. Unitless; 2.0 each by"
-                    + " default; neutral 0,0,0.25,0,0.6666667,10 (0.6060606 and 15 with \"Pad\").",
-                    "With --params or --eq the config file's values no longer count: that call sets all sixteen,"
-                    + " so what is not given is 2.0."})
+            description = {"The six values in the order of updateAudioParams: bass boost, treble boost, spatial"
+                    + " width, clarity, volume boost, dynamic range. Unitless; 2.0 each by default; neutral"
+                    + " ${bundle:neutral.phone} (${bundle:neutral.pad} with \"Pad\").",
+                    "They replace the config file's six; its band gains stay. One updateAudioParams call after init"
+                    + " sets the values, so every effect maps them."})
     void params(String text) {
         settings.params = numbers("--params", text, Settings.PARAM_COUNT, Settings.PARAM_COUNT);
     }
 
     @Option(names = "--eq", order = 4, paramLabel = "G1,...,G10",
-            description = "One to ten band gains, bands 32, 64, 125, 250, 500 Hz, 1, 2, 4, 8, 16 kHz; missing"
-                    + " bands are 2.0. A band lifts its centre by 40*log10(2*G) dB: 0.5 is flat (neutral),"
-                    + " 1.0 is +12.04 dB, 2.0 (the default) +24.08 dB; 0 or less passes the band over.")
+            description = "One to ten band gains, bands 32, 64, 125, 250, 500 Hz, 1, 2, 4, 8, 16 kHz, replacing"
+                    + " the first bands of the config file; the rest stay as the file says (2.0 without one). On a"
+                    + " phone a band lifts its centre by ${bundle:band.lift}; 0 or less passes the band over.")
     void eq(String text) {
         settings.eqGains = numbers("--eq", text, 1, Settings.BAND_COUNT);
     }
 
     @Option(names = "--verbose", order = 30,
-            description = "List each key the config file sets, with its line and value.")
+            description = "List each value the config file and the command line set, with its line and value.")
     boolean verbose;
 
     @Option(names = "--strict", order = 31,
-            description = "Fail (exit status 3) when the config file has a line the library skips, such as a"
-                    + " misspelt key or a value that is not a number.")
+            description = "Fail (exit status 3) when the config file has a line the library skips (a misspelt key,"
+                    + " a value that is not a number) or reads only in part (eq6 1,5 reads as 1).")
     boolean strict;
 
     @Option(names = {"-q", "--quiet"}, order = 32, description = "Print nothing but warnings and errors.")
     boolean quiet;
+
+    /**
+     * The figures the options' help quotes (${bundle:...}), from the
+     * library's own mappings; worked out only when the help is shown.
+     */
+    static ResourceBundle helpFigures() {
+        List<String> keys = List.of("neutral.phone", "neutral.pad", "band.lift");
+        return new ResourceBundle() {
+            @Override
+            protected Object handleGetObject(String key) {
+                switch (key) {
+                    case "neutral.phone":
+                        return neutralParams("");
+                    case "neutral.pad":
+                        return neutralParams("Pad");
+                    case "band.lift":
+                        return bandLift(0.5f) + " at 0.5 (flat), " + bandLift(1) + " at 1.0 and " + bandLift(2)
+                                + " at 2.0 (the default)";
+                    default:
+                        return null;
+                }
+            }
+
+            @Override
+            public Enumeration<String> getKeys() {
+                return Collections.enumeration(keys);
+            }
+        };
+    }
+
+    private static String neutralParams(String device) {
+        return Settings.join(Arrays.copyOf(ChainSettings.neutralValues(device), Settings.PARAM_COUNT));
+    }
+
+    /** The lift in dB at a band's centre for band value g on a phone. */
+    private static String bandLift(float g) {
+        float[] values = ChainSettings.defaultValues();
+        values[Settings.PARAM_COUNT] = g;
+        double db = ChainSettings.mapped(values, "").band(0).centreGainDb();
+        return String.format(Locale.ROOT, "%+.2f dB", db + 0.0);
+    }
 
     private float[] numbers(String option, String text, int min, int max) {
         try {
@@ -68,7 +116,7 @@ final class ChainOptions {
         }
     }
 
-    /** A config file with lines the library skips, under --strict. */
+    /** A config file with lines the library skips or reads only in part, under --strict. */
     static final class StrictFailure extends Exception {
         private static final long serialVersionUID = 1L;
 
@@ -77,45 +125,63 @@ final class ChainOptions {
         }
     }
 
+    /** What a run uses: the config file's lines (null without one) and the sixteen values. */
+    static final class Run {
+        final Settings settings;
+        final ConfigFile.Reading reading;
+        final float[] values;
+
+        Run(Settings settings, ConfigFile.Reading reading) {
+            this.settings = settings;
+            this.reading = reading;
+            this.values = settings.values(reading);
+        }
+
+        /** The summary's words for it. */
+        String describe() {
+            return settings.describe(reading);
+        }
+    }
+
     /**
-     * Reads the config file as the library will, into params and eqGains
-     * (when given), reports its skipped lines as warnings and, with
-     * --verbose, the keys it sets. Returns null without a config file.
+     * Reads the config file with the library's own reading, reports each line
+     * it skips or reads only in part (one line each) and, with --verbose, the
+     * values set; under --strict such a line fails the run.
      */
-    ConfigFile.Reading readConfig(String tool, PrintStream err, float[] params, float[] eqGains)
-            throws IOException, StrictFailure {
-        if (settings.configPath == null) return null;
-        Path file = Path.of(settings.configPath);
+    Run run(String tool, PrintStream err) throws IOException, StrictFailure {
+        ConfigFile.Reading reading = null;
         String name = settings.configPath;
-        if (Files.isDirectory(file)) throw new IOException("cannot read config file " + name + ": it is a folder");
-        // The library reads regular files only; opening a FIFO here would wait for a writer.
-        if (Files.exists(file) && !Files.isRegularFile(file)) {
-            throw new IOException("cannot read config file " + name + ": it is not a regular file");
+        if (name != null) {
+            try {
+                reading = ConfigFile.read(java.nio.file.Path.of(name));
+            } catch (IOException e) {
+                throw new IOException("cannot read config file " + name + ": " + e.getMessage(), e);
+            }
+            for (ConfigFile.Line line : reading.problems()) {
+                err.println(tool + ": " + (strict ? "" : "warning: ") + name + " " + line);
+            }
         }
-        ConfigFile.Reading reading;
-        try {
-            reading = ConfigFile.read(file, params, eqGains);
-        } catch (IOException e) {
-            throw new IOException("cannot read config file " + name + ": " + PlainReason.of(e), e);
-        }
+        Run run = new Run(settings, reading);
         if (verbose) {
-            for (ConfigFile.Entry entry : reading.entries) {
-                err.println(tool + ": " + name + " line " + entry.line + ": " + entry.key + " = "
-                        + Settings.number(entry.value));
+            if (reading != null) {
+                for (ConfigFile.Line line : reading.stored()) {
+                    err.println(tool + ": " + name + " line " + line.number() + ": " + ConfigFile.KEYS.get(line.field())
+                            + " = " + Settings.number(line.value()));
+                }
+                if (reading.stored().isEmpty()) err.println(tool + ": " + name + " sets no value");
             }
-            if (reading.entries.isEmpty()) err.println(tool + ": " + name + " sets no key");
-            if (settings.overridesParams()) {
-                err.println(tool + ": --params/--eq replace every value " + name + " sets");
+            for (int f = 0; f < ConfigFile.KEYS.size(); f++) {
+                if (settings.overrides(f)) {
+                    err.println(tool + ": " + (f < Settings.PARAM_COUNT ? "--params" : "--eq") + ": "
+                            + ConfigFile.KEYS.get(f) + " = " + Settings.number(run.values[f]));
+                }
             }
         }
-        for (ConfigFile.Skipped skipped : reading.skipped) {
-            err.println(tool + ": " + (strict ? "" : "warning: ") + name + " " + skipped + " (the library skips it)");
+        int problems = reading == null ? 0 : reading.problems().size();
+        if (strict && problems > 0) {
+            throw new StrictFailure(name + " has " + problems + (problems == 1 ? " line" : " lines")
+                    + " the library skips or reads only in part (--strict)");
         }
-        if (strict && !reading.skipped.isEmpty()) {
-            int n = reading.skipped.size();
-            throw new StrictFailure(name + " has " + n + (n == 1 ? " line" : " lines")
-                    + " the library skips (--strict)");
-        }
-        return reading;
+        return run;
     }
 }

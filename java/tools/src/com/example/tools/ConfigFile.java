@@ -1,149 +1,281 @@
 package com.example.tools;
 
 import java.io.IOException;
-import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 
 /**
- * Reads a config file's values the way the library's loader does, for the
- * tools that need the values themselves (the library has no call that hands
- * them back), and says which lines named a key and which were skipped and
- * why. The response tool checks the values against the library's own
- * reading of the file.
+ * A configuration file as the library reads it, line by line, with what the
+ * library makes of each line. The reading is the library's own (its loader's
+ * code, in the tools' native library), so the values here are exactly those
+ * an app's {@code initAudioProcessor} or {@code loadConfig} would load.
+ *
+ * <pre>{@code
+ * ConfigFile.Reading reading = ConfigFile.read(Path.of("warm.conf"));
+ * float[] values = reading.applyTo(ChainSettings.defaultValues());
+ * for (ConfigFile.Line line : reading.problems()) System.err.println(line);
+ * }</pre>
  */
 public final class ConfigFile {
-    /** The loader refuses larger files. */
-    public static final int MAX_BYTES = 64 * 1024;
+    /** The largest file the library reads, in bytes (64 KiB). */
+    public static final int MAX_BYTES = ToolsLibrary.maxConfigBytes();
 
-    public static final List<String> PARAM_KEYS =
-            List.of("bass_boost", "treble_boost", "spatial_width", "clarity", "volume_boost", "dynamic_range");
-    private static final String SPACE = "[ \\t\\n\\x0B\\f\\r]";
-    // The number is what a C++ stream's float extraction takes: the atomic
-    // groups keep "12e" from matching as "1" followed by "2e"; an "e" with no
-    // exponent digits after it makes the whole number fail, as it does there.
-    private static final Pattern LINE = Pattern.compile(
-            SPACE + "*([^ \\t\\n\\x0B\\f\\r]+)" + SPACE + "+"
-            + "([+-]?(?>[0-9]+\\.?[0-9]*|\\.[0-9]+)(?>[eE][+-]?[0-9]+|(?![eE]))).*", Pattern.DOTALL);
-    private static final Pattern KEY_ONLY = Pattern.compile(SPACE + "*([^ \\t\\n\\x0B\\f\\r]+)(.*)", Pattern.DOTALL);
-    private static final Pattern BAND = Pattern.compile("eq([+-]?[0-9]+).*", Pattern.DOTALL);
-    private static final String BYTE_ORDER_MARK = "\u00EF\u00BB\u00BF";  // UTF-8's, read as Latin-1
+    /**
+     * The sixteen keys in the order of the values everywhere in the tools:
+     * the six of {@code updateAudioParams}, then eq1 .. eq10.
+     */
+    public static final List<String> KEYS = List.of("bass_boost", "treble_boost", "spatial_width", "clarity",
+            "volume_boost", "dynamic_range", "eq1", "eq2", "eq3", "eq4", "eq5", "eq6", "eq7", "eq8", "eq9", "eq10");
 
-    /** A line that named a key, with the value the loader takes from it. */
-    public static final class Entry {
-        final int line;
-        final String key;
-        final float value;
+    /** What the library makes of one line (in the order of the native reading's codes). */
+    public enum Status {
+        /** Nothing but whitespace. */
+        BLANK,
+        /** A key that begins with '#': no key of the file, so a remark. */
+        REMARK,
+        /** A key that names no value (a misspelt key, key=value, eq0, eq11): skipped. */
+        UNKNOWN_KEY,
+        /** A known key without a number after it: skipped. */
+        NO_NUMBER,
+        /** A known key whose number is too large for a float: skipped. */
+        TOO_LARGE,
+        /** The value is stored; anything after it follows whitespace, a remark. */
+        APPLIED,
+        /**
+         * The value is stored, but the library passed over text glued to the
+         * number ({@code eq6 1,5} reads as 1, {@code eq3 0x10} as 0,
+         * {@code volume_boost 0.5x} as 0.5) or to a band number ({@code eq3x}
+         * is eq3).
+         */
+        IGNORED_TEXT;
 
-        Entry(int line, String key, float value) {
-            this.line = line;
-            this.key = key;
-            this.value = value;
+        /** True when the line stores its value. */
+        public boolean stored() {
+            return this == APPLIED || this == IGNORED_TEXT;
+        }
+
+        /** True for what the tools report: a line skipped or read only in part. */
+        public boolean isProblem() {
+            return this == UNKNOWN_KEY || this == NO_NUMBER || this == TOO_LARGE || this == IGNORED_TEXT;
         }
     }
 
-    /** A line the loader passes over, and why. */
-    public static final class Skipped {
-        final int line;
-        final String text;
-        final String reason;
+    /** One line of the file and what the library makes of it. */
+    public static final class Line {
+        private final int number;
+        private final String text;
+        private final Status status;
+        private final String key;
+        private final int field;
+        private final float value;
+        private final String ignoredInKey;
+        private final String ignored;
 
-        Skipped(int line, String text, String reason) {
-            this.line = line;
+        Line(int number, String text, Status status, String key, int field, float value, String ignoredInKey,
+                String ignored) {
+            this.number = number;
             this.text = text;
-            this.reason = reason;
+            this.status = status;
+            this.key = key;
+            this.field = field;
+            this.value = value;
+            this.ignoredInKey = ignoredInKey;
+            this.ignored = ignored;
         }
 
+        /** The line number, from 1. */
+        public int number() {
+            return number;
+        }
+
+        /** The line as written, without its line end. */
+        public String text() {
+            return text;
+        }
+
+        public Status status() {
+            return status;
+        }
+
+        /** The key as written ("" on a blank line). */
+        public String key() {
+            return key;
+        }
+
+        /** The index of the value the key names in {@link #KEYS}, or -1. */
+        public int field() {
+            return field;
+        }
+
+        /** The value stored, when {@link Status#stored()}; 0 otherwise. */
+        public float value() {
+            return value;
+        }
+
+        /** Text after a band key's number that the library passed over ("x" of eq3x), or "". */
+        public String ignoredInKey() {
+            return ignoredInKey;
+        }
+
+        /** Text glued to the number that the library passed over (",5" of 1,5), or "". */
+        public String ignored() {
+            return ignored;
+        }
+
+        /** What is wrong with the line, in words, or null when nothing is. */
+        public String problem() {
+            switch (status) {
+                case UNKNOWN_KEY:
+                    String hint = key.contains("=") ? " (key and value are separated by whitespace, not =)"
+                            : key.startsWith("eq") ? " (the bands are eq1 to eq10)" : "";
+                    return "unknown key \"" + printable(key) + "\"" + hint;
+                case NO_NUMBER:
+                    return "no number after the key";
+                case TOO_LARGE:
+                    return "the number is too large for a float";
+                case IGNORED_TEXT:
+                    List<String> passed = new ArrayList<>();
+                    if (!ignoredInKey.isEmpty()) passed.add("\"" + printable(ignoredInKey) + "\" after the band number");
+                    if (!ignored.isEmpty()) passed.add("\"" + printable(ignored) + "\" glued to the number");
+                    return String.join(" and ", passed);
+                default:
+                    return null;
+            }
+        }
+
+        /** What the library does with the line, in words. */
+        public String outcome() {
+            if (status.stored()) return "the library reads it as " + KEYS.get(field) + " " + Settings.number(value);
+            return status == Status.BLANK || status == Status.REMARK ? "nothing to read" : "the library skips it";
+        }
+
+        /** "line N: problem: text (outcome)", the form the tools report a line in. */
         @Override
         public String toString() {
-            return "line " + line + ": " + reason + ": " + text;
+            String problem = problem();
+            return "line " + number + ": " + (problem == null ? status.name().toLowerCase(java.util.Locale.ROOT) : problem)
+                    + ": " + printable(text) + " (" + outcome() + ")";
         }
     }
 
-    /** What one reading found: the lines applied, in order, and the lines skipped. */
+    /** Every line of one file, in order. */
     public static final class Reading {
-        public final List<Entry> entries;
-        public final List<Skipped> skipped;
+        private final List<Line> lines;
 
-        Reading(List<Entry> entries, List<Skipped> skipped) {
-            this.entries = Collections.unmodifiableList(entries);
-            this.skipped = Collections.unmodifiableList(skipped);
+        Reading(List<Line> lines) {
+            this.lines = Collections.unmodifiableList(lines);
+        }
+
+        public List<Line> lines() {
+            return lines;
+        }
+
+        /** The lines the tools report: skipped, or read only in part. */
+        public List<Line> problems() {
+            List<Line> problems = new ArrayList<>();
+            for (Line line : lines) {
+                if (line.status.isProblem()) problems.add(line);
+            }
+            return problems;
+        }
+
+        /** The lines that store a value, in order (a key named twice: the last one counts). */
+        public List<Line> stored() {
+            List<Line> stored = new ArrayList<>();
+            for (Line line : lines) {
+                if (line.status.stored()) stored.add(line);
+            }
+            return stored;
+        }
+
+        /**
+         * The sixteen values after this file is loaded over {@code before}
+         * (the values the record held; keys the file does not name keep
+         * theirs), as a new array.
+         */
+        public float[] applyTo(float[] before) {
+            if (before.length != KEYS.size()) throw new IllegalArgumentException("expected 16 values");
+            float[] values = before.clone();
+            for (Line line : lines) {
+                if (line.status.stored()) values[line.field] = line.value;
+            }
+            return values;
+        }
+
+        /** Whether line stores a value of the sixteen. */
+        public boolean sets(int field) {
+            for (Line line : lines) {
+                if (line.status.stored() && line.field == field) return true;
+            }
+            return false;
         }
     }
 
     private ConfigFile() {}
 
     /**
-     * Writes the values the file names into params (six) and eqGains (ten);
-     * fields it does not name keep their values. Throws when the file cannot
-     * be read or is larger than the loader accepts; nothing is written then.
+     * Reads the file with the library's own loader code: the same checks (a
+     * regular file of at most {@link #MAX_BYTES} that reads to its end) and
+     * the same lines. Throws when the library would refuse the file, with the
+     * reason in plain words.
      */
-    public static Reading read(Path file, float[] params, float[] eqGains) throws IOException {
-        byte[] bytes;
-        try (InputStream in = Files.newInputStream(file)) {
-            bytes = in.readNBytes(MAX_BYTES + 1);
+    public static Reading read(Path file) throws IOException {
+        byte[][] contents = new byte[1][];
+        switch (ToolsLibrary.readConfigFile(file.toString(), contents)) {
+            case ToolsLibrary.READ:
+                return parse(contents[0]);
+            case ToolsLibrary.TOO_LARGE:
+                throw new IOException("larger than " + MAX_BYTES / 1024 + " KiB, which the library refuses");
+            default:
+                throw new IOException(whyUnreadable(file));
         }
-        if (bytes.length > MAX_BYTES) {
-            throw new IOException("larger than " + MAX_BYTES / 1024 + " KiB, which the library refuses");
-        }
-        return parse(new String(bytes, StandardCharsets.ISO_8859_1), params, eqGains);
     }
 
-    /** As {@link #read}, from the file's bytes held as Latin-1 text. */
-    public static Reading parse(String text, float[] params, float[] eqGains) {
-        if (text.startsWith(BYTE_ORDER_MARK)) text = text.substring(BYTE_ORDER_MARK.length());
-        List<Entry> entries = new ArrayList<>();
-        List<Skipped> skipped = new ArrayList<>();
-        String[] lines = text.split("\n", -1);
-        // A final line end leaves an empty piece that is no line of the file.
-        int count = text.endsWith("\n") ? lines.length - 1 : lines.length;
-        for (int i = 0; i < count; i++) {
-            String line = lines[i];
-            String reason = apply(line, i + 1, params, eqGains, entries);
-            if (reason != null) skipped.add(new Skipped(i + 1, printable(line), reason));
+    /**
+     * Reads a file's contents (at most {@link #MAX_BYTES}) as the library
+     * reads them: a UTF-8 byte-order mark at the start is passed over, lines
+     * end at LF.
+     */
+    public static Reading parse(byte[] contents) {
+        if (contents.length > MAX_BYTES) {
+            throw new IllegalArgumentException("larger than " + MAX_BYTES / 1024 + " KiB, which the library refuses");
         }
-        return new Reading(entries, skipped);
+        int[] codes = ToolsLibrary.readConfigLines(contents);
+        if (codes == null) throw new OutOfMemoryError("no memory for the lines of a configuration file");
+        Status[] statuses = Status.values();
+        List<Line> lines = new ArrayList<>(codes.length / ToolsLibrary.LINE_INTS);
+        for (int i = 0; i < codes.length; i += ToolsLibrary.LINE_INTS) {
+            lines.add(new Line(i / ToolsLibrary.LINE_INTS + 1, text(contents, codes, i + 3), statuses[codes[i]],
+                    text(contents, codes, i + 5), codes[i + 1], Float.intBitsToFloat(codes[i + 2]),
+                    text(contents, codes, i + 7), text(contents, codes, i + 9)));
+        }
+        return new Reading(lines);
     }
 
-    /** Applies one line; returns why it was skipped, or null when it named a key (or holds nothing). */
-    private static String apply(String line, int number, float[] params, float[] eqGains, List<Entry> entries) {
-        Matcher keyOnly = KEY_ONLY.matcher(line);
-        if (!keyOnly.matches()) return null;  // blank
-        String key = keyOnly.group(1);
-        if (key.startsWith("#")) return null;  // reads as no key at all: a comment to the reader
-        Matcher m = LINE.matcher(line);
-        if (!m.matches() && key.contains("=")) {
-            return "key=value is not understood: put a space between key and value";
-        }
-        int param = PARAM_KEYS.indexOf(key);
-        int band = -1;
-        if (param < 0) {
-            Matcher bandKey = BAND.matcher(key);
-            if (!bandKey.matches()) return "unknown key \"" + key + "\"";
-            try {
-                band = Integer.parseInt(bandKey.group(1)) - 1;
-            } catch (NumberFormatException e) {
-                band = -1;  // beyond a 32-bit integer: no band
-            }
-            if (band < 0 || band >= Settings.BAND_COUNT) return "no band " + bandKey.group(1) + " (eq1 to eq10)";
-        }
-        if (!m.matches()) return keyOnly.group(2).isBlank() ? "no value after the key" : "the value is not a number";
-        float value = Float.parseFloat(m.group(2));
-        if (Float.isInfinite(value)) return "the value is too large for a float";
-        if (param >= 0) params[param] = value;
-        else eqGains[band] = value;
-        entries.add(new Entry(number, key, value));
-        return null;
+    /** The bytes from codes[at] to codes[at + 1], as UTF-8. */
+    private static String text(byte[] contents, int[] codes, int at) {
+        return new String(Arrays.copyOfRange(contents, codes[at], codes[at + 1]), StandardCharsets.UTF_8);
     }
 
-    /** The line for a message: control characters shown as escapes, long lines cut. */
-    private static String printable(String line) {
+    /** Why the library cannot read a file it does not call too large. */
+    private static String whyUnreadable(Path file) {
+        if (Files.isDirectory(file)) return "it is a folder";
+        if (Files.exists(file) && !Files.isRegularFile(file)) return "it is not a regular file";
+        try {
+            Files.newInputStream(file).close();
+            return "it cannot be read to its end";
+        } catch (IOException e) {
+            return PlainReason.of(e);
+        }
+    }
+
+    /** Text for a message: control characters shown as escapes, long text cut. */
+    static String printable(String line) {
         StringBuilder text = new StringBuilder();
         for (int i = 0; i < line.length() && text.length() < 80; i++) {
             char c = line.charAt(i);

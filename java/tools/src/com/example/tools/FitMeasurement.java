@@ -63,7 +63,7 @@ final class FitMeasurement {
 
     /** A fresh processor holding the values, measured at the frequencies and over the range they span. */
     static FitMeasurement of(String device, int rate, float[] values, double[] frequencies, double[] wanted) {
-        float[] response = ResponseMeasurement.measure(device, PresetFit.params(values), PresetFit.bands(values), rate);
+        float[] response = ResponseMeasurement.measure(device, values, rate);
         double[] db = ResponseMeasurement.magnitudeDb(response, frequencies, rate);
         return new FitMeasurement(values, frequencies, wanted, db,
                 peaksDb(response, rate, frequencies[0], frequencies[frequencies.length - 1]));

@@ -7,6 +7,7 @@ import java.io.Writer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.Callable;
@@ -201,7 +202,6 @@ public final class FitTool implements Callable<Integer> {
         request.low = low;
         request.high = high;
         request.free = free;
-        request.mapping = MappedSettings.library();
         request.targetName = targetPath;
         request.measuredName = measuredPath;
         try {
@@ -258,22 +258,22 @@ public final class FitTool implements Callable<Integer> {
                     if (f != null) messages.println("wrote " + f.describe());
                 }
             }
+            CommandLines.checkPrinted(out);
         }
     }
 
-    /** The values that are not fitted: neutral, or the config file's as the library reads it. */
+    /**
+     * The values that are not fitted: the neutral ones for the device, or
+     * the config file's over the defaults, as the library reads it (its
+     * lines skipped or read in part reported, refused under --strict).
+     */
     private float[] baseValues() throws IOException, ChainOptions.StrictFailure {
-        if (configPath == null) return PresetFit.neutral(device);
-        float[] params = Settings.filled(Settings.PARAM_COUNT, Settings.DEFAULT_VALUE);
-        float[] eq = Settings.filled(Settings.BAND_COUNT, Settings.DEFAULT_VALUE);
+        if (configPath == null) return ChainSettings.neutralValues(device);
         ChainOptions reader = new ChainOptions();
         reader.settings.configPath = configPath;
+        reader.settings.device = device;
         reader.strict = strict;
-        reader.readConfig(NAME, err, params, eq);
-        float[] values = new float[PresetFit.COUNT];
-        System.arraycopy(params, 0, values, 0, params.length);
-        System.arraycopy(eq, 0, values, PresetFit.FIRST_BAND, eq.length);
-        return values;
+        return reader.run(NAME, err).values;
     }
 
     private static void writeConfig(OutputFile conf, float[] values) throws IOException {
@@ -282,7 +282,7 @@ public final class FitTool implements Callable<Integer> {
             w.write(FitReport.config(values));
             w.flush();
         } catch (IOException e) {
-            throw OutputFile.failure(conf.name(), PlainReason.of(e));
+            throw OutputFile.failure(conf.describe(), PlainReason.of(e));
         }
     }
 
@@ -295,7 +295,7 @@ public final class FitTool implements Callable<Integer> {
             new ResponsePlot(PLOT_WIDTH, PLOT_HEIGHT, fit.high()).write(png.stream(), title, subtitle,
                     fit.frequencies, FitReport.curves(fit, true));
         } catch (IOException e) {
-            throw OutputFile.failure(png.name(), PlainReason.of(e));
+            throw OutputFile.failure(png.describe(), PlainReason.of(e));
         }
     }
 
@@ -303,13 +303,13 @@ public final class FitTool implements Callable<Integer> {
         try {
             ResponseTool.writeCsv(table.stream(), fit.frequencies, FitReport.curves(fit, false));
         } catch (IOException e) {
-            throw OutputFile.failure(table.name(), PlainReason.of(e));
+            throw OutputFile.failure(table.describe(), PlainReason.of(e));
         }
     }
 
     private static String describe(float[] values) {
         return "bass " + Settings.number(values[0]) + ", treble " + Settings.number(values[1]) + ", clarity "
                 + Settings.number(values[3]) + ", volume " + Settings.number(values[4]) + ", eq "
-                + Settings.join(PresetFit.bands(values));
+                + Settings.join(Arrays.copyOfRange(values, PresetFit.FIRST_BAND, PresetFit.COUNT));
     }
 }

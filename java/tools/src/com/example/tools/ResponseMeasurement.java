@@ -49,38 +49,21 @@ public final class ResponseMeasurement {
         return Arrays.copyOfRange(signal, offset, signal.length);
     }
 
-    /** A fresh processor holding exactly these values (mapped), and its impulse response. */
-    public static float[] measure(String device, float[] params, float[] eqGains, int rate) {
-        Chain.open(device, params, eqGains);
+    /** A fresh processor holding exactly these sixteen values (mapped), and its impulse response. */
+    public static float[] measure(String device, float[] values, int rate) {
+        Chain.open(device, values);
         return impulseResponse(rate);
     }
 
     /**
-     * Whether a fresh processor built as settings say (its config file read
-     * by the library itself) has the impulse response expected: the check
-     * that a tool's own reading of a file is the library's.
-     */
-    public static boolean libraryGives(Settings settings, float[] expected, int rate) {
-        Chain.open(settings);
-        return Arrays.equals(expected, impulseResponse(rate));
-    }
-
-    /**
      * The response of frequency-shaping effect e (an index into EFFECT_NAMES)
-     * alone: it keeps its value, every other effect is neutral.
+     * alone: it keeps its values, every other effect is neutral.
      */
-    public static float[] measureEffect(int e, String device, float[] params, float[] eqGains, int rate) {
-        float[] p = neutralParams(device);
-        float[] bands = new float[Settings.BAND_COUNT];  // 0: every band passed over
-        if (EFFECT_PARAMS[e] >= 0) p[EFFECT_PARAMS[e]] = params[EFFECT_PARAMS[e]];
-        else bands = eqGains;
-        return measure(device, p, bands, rate);
-    }
-
-    /** Parameter values with which an effect leaves a small centred signal unchanged. */
-    static float[] neutralParams(String device) {
-        boolean pad = device.contains("Pad");
-        return new float[] {0, 0, 0.25f, 0, pad ? 1 / 1.65f : 1 / 1.5f, pad ? 15 : 10};
+    public static float[] measureEffect(int e, String device, float[] values, int rate) {
+        float[] alone = ChainSettings.neutralValues(device);
+        if (EFFECT_PARAMS[e] >= 0) alone[EFFECT_PARAMS[e]] = values[EFFECT_PARAMS[e]];
+        else System.arraycopy(values, Settings.PARAM_COUNT, alone, Settings.PARAM_COUNT, Settings.BAND_COUNT);
+        return measure(device, alone, rate);
     }
 
     /** Gain in dB of an impulse response at each frequency. */

@@ -1,11 +1,12 @@
 package com.example.tools;
 
 import java.awt.Color;
+import java.io.BufferedWriter;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.io.OutputStreamWriter;
 import java.io.PrintStream;
-import java.io.PrintWriter;
+import java.io.Writer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -73,8 +74,10 @@ public final class ResponseTool {
                     + " (an impulse 80 dB below full scale after two seconds of silence) and draws it as a PNG"
                     + " with a log frequency axis from 20 Hz to half the rate; --csv writes the curves as"
                     + " numbers.",
-                "Without --config, --params or --eq the values are the defaults (2.0 each), as the effects map"
-                    + " them. Files are written under a temporary name and renamed when complete.",
+                "The values are always mapped: without --config, --params or --eq they are the mapped defaults"
+                    + " (every value 2.0 through the effects' mappings, as an empty config file gives), not the raw"
+                    + " defaults that corvassa-render runs without a config file. Files are written under a"
+                    + " temporary name and renamed when complete.",
                 ""},
             footer = {"%nExamples:",
                 "  corvassa-response --effects --config examples/warm.conf warm.png",
@@ -144,20 +147,14 @@ public final class ResponseTool {
 
         private void measureAndDraw() throws IOException, ChainOptions.StrictFailure {
             Settings settings = chainOptions.settings;
-            float[] params = Settings.filled(Settings.PARAM_COUNT, Settings.DEFAULT_VALUE);
-            float[] eq = Settings.filled(Settings.BAND_COUNT, Settings.DEFAULT_VALUE);
-            chainOptions.readConfig(NAME, err, params, eq);
-            if (settings.overridesParams()) {
-                params = settings.paramsOrDefaults();
-                eq = settings.eqOrDefaults();
-            }
+            ChainOptions.Run run = chainOptions.run(NAME, err);
             List<Path> inputs = settings.configPath == null ? List.of() : List.of(Path.of(settings.configPath));
             // Both outputs are checked before the measurement, so neither is written when the other cannot be.
             try (OutputFile png = OutputFile.create(output, inputs);
                     OutputFile table = csv == null ? null : OutputFile.create(csv, inputs)) {
                 CommandLines.checkExtension(NAME, output, ".png", err);
                 if (csv != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
-                drawAndWrite(params, eq, png, table);
+                drawAndWrite(run, png, table);
                 png.commit();
                 if (table != null) table.commit();
                 boolean toStandardOutput = png.isStandardOutput() || (table != null && table.isStandardOutput());
@@ -166,29 +163,23 @@ public final class ResponseTool {
                     messages.println("wrote " + png.describe() + " (" + width + "x" + height + ")");
                     if (table != null) messages.println("wrote " + table.describe());
                 }
+                CommandLines.checkPrinted(out);
             }
         }
 
-        private void drawAndWrite(float[] params, float[] eq, OutputFile png, OutputFile table) throws IOException {
+        private void drawAndWrite(ChainOptions.Run run, OutputFile png, OutputFile table) throws IOException {
             Settings settings = chainOptions.settings;
             double nyquist = rate / 2.0;
             double[] frequencies = ResponseMeasurement.logFrequencies(20, nyquist, ResponseMeasurement.POINTS);
 
-            float[] chain = ResponseMeasurement.measure(settings.device, params, eq, rate);
-            if (effects && settings.configPath != null && !settings.overridesParams()) {
-                // The per-effect curves use this tool's reading of the file: it
-                // must give the chain exactly what the library's own reading gives.
-                if (!ResponseMeasurement.libraryGives(settings, chain, rate)) {
-                    throw new IOException("cannot draw --effects: " + settings.configPath
-                            + " reads differently here than in the library");
-                }
-            }
+            // Always mapped: without a file or values, the mapped defaults.
+            float[] chain = ResponseMeasurement.measure(settings.device, run.values, rate);
             List<ResponsePlot.Curve> curves = new ArrayList<>();
             curves.add(new ResponsePlot.Curve("whole chain", Color.BLACK, 2.5f, false,
                     ResponseMeasurement.magnitudeDb(chain, frequencies, rate)));
             if (effects) {
                 for (int e = 0; e < ResponseMeasurement.EFFECT_NAMES.length; e++) {
-                    float[] response = ResponseMeasurement.measureEffect(e, settings.device, params, eq, rate);
+                    float[] response = ResponseMeasurement.measureEffect(e, settings.device, run.values, rate);
                     // Treble and clarity share one filter: the second is dashed so both show.
                     curves.add(new ResponsePlot.Curve(ResponseMeasurement.EFFECT_NAMES[e], EFFECT_COLORS[e], 1.5f,
                             e == 2, ResponseMeasurement.magnitudeDb(response, frequencies, rate)));
@@ -196,42 +187,35 @@ public final class ResponseTool {
             }
 
             String title = "Corvassa frequency response, " + rate + " Hz";
-            String subtitle = describe(params, eq) + "   (small signal, " + settings.describe() + ")";
+            String subtitle = "small signal, " + settings.describeMapped(run.reading);
             try {
                 new ResponsePlot(width, height, nyquist).write(png.stream(), title, subtitle, frequencies, curves);
             } catch (IOException e) {
-                throw OutputFile.failure(png.name(), PlainReason.of(e));
+                throw OutputFile.failure(png.describe(), PlainReason.of(e));
             }
             if (table != null) {
                 try {
                     writeCsv(table.stream(), frequencies, curves);
                 } catch (IOException e) {
-                    throw OutputFile.failure(table.name(), PlainReason.of(e));
+                    throw OutputFile.failure(table.describe(), PlainReason.of(e));
                 }
             }
         }
     }
 
-    private static String describe(float[] params, float[] eq) {
-        return "bass " + Settings.number(params[0]) + ", treble " + Settings.number(params[1])
-                + ", width " + Settings.number(params[2]) + ", clarity " + Settings.number(params[3])
-                + ", volume " + Settings.number(params[4]) + ", range " + Settings.number(params[5])
-                + ", eq " + Settings.join(eq);
-    }
-
     /** The curves as CSV: frequency in Hz, then each curve in dB (its name with _ for spaces, then _db). */
     static void writeCsv(OutputStream stream, double[] frequencies, List<ResponsePlot.Curve> curves)
             throws IOException {
-        PrintWriter w = new PrintWriter(new OutputStreamWriter(stream, StandardCharsets.US_ASCII));
+        // A Writer, unlike a PrintWriter, passes a failed write on with its reason.
+        Writer w = new BufferedWriter(new OutputStreamWriter(stream, StandardCharsets.US_ASCII));
         StringBuilder header = new StringBuilder("frequency_hz");
         for (ResponsePlot.Curve c : curves) header.append(',').append(c.name.replace(' ', '_')).append("_db");
-        w.println(header);
+        w.write(header + System.lineSeparator());
         for (int i = 0; i < frequencies.length; i++) {
             StringBuilder row = new StringBuilder(String.format(Locale.ROOT, "%.2f", frequencies[i]));
             for (ResponsePlot.Curve c : curves) row.append(String.format(Locale.ROOT, ",%.4f", c.db[i]));
-            w.println(row);
+            w.write(row + System.lineSeparator());
         }
         w.flush();
-        if (w.checkError()) throw new IOException("the CSV could not be written");
     }
 }

@@ -2,18 +2,20 @@ package com.example.tools;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 
 /**
  * The options both tools share: configuration file, device text, and the
  * values for one {@code updateAudioParams} call.
  */
 public final class Settings {
-    public static final float DEFAULT_VALUE = 2.0f;
-    public static final int PARAM_COUNT = 6;
-    public static final int BAND_COUNT = 10;
+    public static final float DEFAULT_VALUE = ChainSettings.DEFAULT_VALUE;
+    public static final int BAND_COUNT = ChainSettings.BAND_COUNT;
+    public static final int PARAM_COUNT = ChainSettings.VALUE_COUNT - BAND_COUNT;
 
-    public String configPath;      // null: no file, the chain keeps its construction values
+    public String configPath;      // null: no file
     public String device = "";
     float[] params;         // six values, or null
     float[] eqGains;        // one to ten values, or null
@@ -23,16 +25,30 @@ public final class Settings {
         return params != null || eqGains != null;
     }
 
-    /** The six values of the update call; 2.0 each when only --eq was given. */
-    float[] paramsOrDefaults() {
-        return params != null ? params : filled(PARAM_COUNT, DEFAULT_VALUE);
+    /**
+     * Whether the chain keeps its construction values: no config file and no
+     * updateAudioParams call, so no value goes through a mapping.
+     */
+    boolean usesRawDefaults() {
+        return configPath == null && !overridesParams();
     }
 
-    /** The band gains of the update call; bands not given are 2.0, as in the API. */
-    float[] eqOrDefaults() {
-        float[] all = filled(BAND_COUNT, DEFAULT_VALUE);
-        if (eqGains != null) System.arraycopy(eqGains, 0, all, 0, eqGains.length);
-        return all;
+    /**
+     * The sixteen values of a run: the defaults, the config file's lines over
+     * them (reading may be null: no file), then the values of --params and
+     * --eq over those.
+     */
+    float[] values(ConfigFile.Reading reading) {
+        float[] values = ChainSettings.defaultValues();
+        if (reading != null) values = reading.applyTo(values);
+        if (params != null) System.arraycopy(params, 0, values, 0, PARAM_COUNT);
+        if (eqGains != null) System.arraycopy(eqGains, 0, values, PARAM_COUNT, eqGains.length);
+        return values;
+    }
+
+    /** Whether --params or --eq names field (an index into ConfigFile.KEYS). */
+    boolean overrides(int field) {
+        return field < PARAM_COUNT ? params != null : eqGains != null && field - PARAM_COUNT < eqGains.length;
     }
 
     /**
@@ -61,14 +77,51 @@ public final class Settings {
         }
     }
 
-    /** One line for titles and summaries. */
-    String describe() {
+    /**
+     * What a run gives the chain, in one line for summaries and titles: the
+     * raw defaults, or where the values come from and the sixteen values.
+     */
+    String describe(ConfigFile.Reading reading) {
+        return describe(reading, usesRawDefaults());
+    }
+
+    /** The same for a run that maps its values in any case (the response tool's). */
+    String describeMapped(ConfigFile.Reading reading) {
+        return describe(reading, false);
+    }
+
+    private String describe(ConfigFile.Reading reading, boolean raw) {
         StringBuilder text = new StringBuilder();
-        text.append(configPath == null ? "no config file" : Path.of(configPath).getFileName().toString());
-        if (!device.isEmpty()) text.append(", device \"").append(device).append('"');
-        if (params != null) text.append(", params ").append(join(params));
-        if (eqGains != null) text.append(", eq ").append(join(eqGains));
+        if (raw) {
+            text.append("raw defaults (no config file: every effect at its construction value, no mapping)");
+        } else {
+            List<String> origin = new ArrayList<>();
+            if (configPath != null) origin.add(Path.of(configPath).getFileName().toString());
+            if (params != null) origin.add("--params");
+            if (eqGains != null) origin.add("--eq");
+            int named = 0;
+            for (int f = 0; f < ConfigFile.KEYS.size(); f++) {
+                if (overrides(f) || (reading != null && reading.sets(f))) named++;
+            }
+            String from = String.join(" + ", origin);
+            if (origin.isEmpty()) text.append("mapped defaults");
+            else if (named == 0) text.append("mapped defaults (").append(from).append(" sets no value)");
+            else if (named < ConfigFile.KEYS.size()) text.append(from).append(" on the mapped defaults");
+            else text.append(from);
+            text.append(": ").append(describeValues(values(reading)));
+        }
+        if (!device.isEmpty()) {
+            text.append("; device \"").append(device).append('"');
+            if (raw) text.append(" (unused: the raw values take no device factor)");
+        }
         return text.toString();
+    }
+
+    /** The sixteen values, named briefly. */
+    static String describeValues(float[] values) {
+        return "bass " + number(values[0]) + ", treble " + number(values[1]) + ", width " + number(values[2])
+                + ", clarity " + number(values[3]) + ", volume " + number(values[4]) + ", range " + number(values[5])
+                + ", eq " + join(Arrays.copyOfRange(values, PARAM_COUNT, values.length));
     }
 
     static String value(String[] args, int i) throws UsageException {

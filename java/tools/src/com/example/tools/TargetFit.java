@@ -47,7 +47,6 @@ public final class TargetFit {
         String measuredName;
         boolean[] free;           // sixteen
         float[] base;             // sixteen: the fixed values
-        MappedSettings.Source mapping;
     }
 
     /** A request the fit cannot take (a file not understood, too few points in the range), in one line. */
@@ -134,8 +133,7 @@ public final class TargetFit {
         for (double hz : below) set(f, w, curve, at++, hz, OUTSIDE_WEIGHT, wanted[0]);
         for (int i = 0; i < frequencies.length; i++) set(f, w, curve, at++, frequencies[i], 1, wanted[i]);
         for (double hz : above) set(f, w, curve, at++, hz, OUTSIDE_WEIGHT, wanted[wanted.length - 1]);
-        float[] values = PresetFit.fit(request.mapping, request.device, request.rate, f, curve, w, request.free,
-                request.base);
+        float[] values = PresetFit.fit(request.device, request.rate, f, curve, w, request.free, request.base);
         result = holdHeadroom(values);
         return result;
     }
@@ -155,10 +153,8 @@ public final class TargetFit {
     }
 
     /** The same request with the bands set by hand (PresetFit.naive), measured the same way. */
-    FitMeasurement runNaive(float[] centres) throws Unreachable {
-        float[] values = PresetFit.naive(frequencies, wanted, request.base, centres);
-        values[PresetFit.VOLUME] = 1;
-        return holdHeadroom(values);
+    FitMeasurement runNaive() throws Unreachable {
+        return holdHeadroom(PresetFit.naive(request.device, frequencies, wanted, request.base));
     }
 
     /**
@@ -169,16 +165,18 @@ public final class TargetFit {
     private FitMeasurement holdHeadroom(float[] values) throws Unreachable {
         values = values.clone();
         double ceiling = -request.headroomDb;
+        PresetFit.Mapping mapping = new PresetFit.Mapping(request.device);
         FitMeasurement m = measure(values);
         // The level that holds the headroom, from the response at the wanted curve's own level.
         double level = Math.min(0, ceiling - (m.peak - m.level));
-        values[PresetFit.VOLUME] = volume(values[PresetFit.VOLUME], level - m.level);
+        values[PresetFit.VOLUME] = volume(mapping, values, level - m.level);
         m = measure(values);
         for (int step = 0; m.peak > ceiling && step < HEADROOM_STEPS; step++) {
             float v = values[PresetFit.VOLUME];
-            float lower = volume(v, ceiling - m.peak);
-            values[PresetFit.VOLUME] = lower < v ? lower : Math.nextDown(v);  // float steps can be too small
-            if (values[PresetFit.VOLUME] < PresetFit.low(PresetFit.VOLUME, request.device)) break;
+            float lower = volume(mapping, values, ceiling - m.peak);
+            if (lower >= v) lower = Math.nextDown(v);  // a float step can be too small to move it
+            values[PresetFit.VOLUME] = lower;
+            if (gain(values) < PresetFit.VOLUME_LOW) break;
             m = measure(values);
         }
         if (m.peak > ceiling) {
@@ -189,12 +187,14 @@ public final class TargetFit {
         return m;
     }
 
-    /** The volume value changed by db decibels (the volume's gain is its value times a constant), within its bounds. */
-    private float volume(float v, double db) {
-        double scaled = v * Math.pow(10, db / 20);
-        float low = PresetFit.low(PresetFit.VOLUME, request.device);
-        float high = PresetFit.high(PresetFit.VOLUME, request.device);
-        return (float) Math.max(low, Math.min(high, scaled));
+    /** The volume value whose gain is the present one changed by db decibels, within the fit's bounds. */
+    private float volume(PresetFit.Mapping mapping, float[] values, double db) {
+        double gain = gain(values) * Math.pow(10, db / 20);
+        return mapping.value(PresetFit.VOLUME, Math.max(PresetFit.VOLUME_LOW, Math.min(PresetFit.VOLUME_HIGH, gain)));
+    }
+
+    private double gain(float[] values) {
+        return ChainSettings.mapped(values, request.device).volumeGain();
     }
 
     private FitMeasurement measure(float[] values) {
@@ -235,7 +235,6 @@ public final class TargetFit {
         r.free[PresetFit.VOLUME] = true;
         Arrays.fill(r.free, PresetFit.FIRST_BAND, PresetFit.COUNT, true);
         r.base = base.clone();
-        r.mapping = MappedSettings.library();
         r.targetName = targetName;
         r.measuredName = measuredName;
         try {

@@ -63,9 +63,9 @@ class ExamplesTest {
     @Test
     void phoneSpeakerPresetCorrectsTheMeasurement() throws Exception {
         Path conf = EXAMPLES.resolve("phone-speaker.conf");
-        float[] params = new float[Settings.PARAM_COUNT];
-        float[] eq = new float[Settings.BAND_COUNT];
-        assertEquals(List.of(), ConfigFile.read(conf, params, eq).skipped);
+        ConfigFile.Reading reading = ConfigFile.read(conf);
+        assertEquals(List.of(), reading.problems());
+        assertEquals(16, reading.stored().size());
         TargetCurve measured = TargetFile.read(EXAMPLES.resolve("phone-speaker.txt"), "measured", 48000);
         TargetCurve target = TargetFile.read(EXAMPLES.resolve("phone-target.csv"), "target", 48000);
         double[] grid = ResponseMeasurement.logFrequencies(600, 16000, 400);

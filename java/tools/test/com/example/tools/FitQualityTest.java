@@ -89,8 +89,7 @@ class FitQualityTest {
         r.free = new boolean[PresetFit.COUNT];
         r.free[PresetFit.VOLUME] = true;
         for (int k = PresetFit.FIRST_BAND; k < PresetFit.COUNT; k++) r.free[k] = true;
-        r.base = PresetFit.neutral("");
-        r.mapping = MappedSettings.library();
+        r.base = ChainSettings.neutralValues("");
         return r;
     }
 
@@ -116,7 +115,7 @@ class FitQualityTest {
         }
         TargetFit fit = TargetFit.prepare(r);
         FitMeasurement fitted = fit.run();
-        FitMeasurement naive = fit.runNaive(new float[] {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000});
+        FitMeasurement naive = fit.runNaive();
         System.out.printf(Locale.ROOT, "%s: fit rms %.3f max %.3f, naive rms %.3f max %.3f%n", format, fitted.rms,
                 fitted.max, naive.rms, naive.max);
         assertTrue(fitted.rms < 0.5 * naive.rms, format + ": fit rms " + fitted.rms + ", naive " + naive.rms);

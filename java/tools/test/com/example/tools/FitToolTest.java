@@ -56,10 +56,7 @@ class FitToolTest {
 
     /** The response of a fresh processor loaded with the file by the library, in dB at the frequencies. */
     static double[] libraryResponse(Path conf, String device, int rate, double[] frequencies) {
-        Settings settings = new Settings();
-        settings.configPath = conf.toString();
-        settings.device = device;
-        Chain.open(settings);
+        Chain.openFromFile(conf.toString(), device);
         return ResponseMeasurement.magnitudeDb(ResponseMeasurement.impulseResponse(rate), frequencies, rate);
     }
 
@@ -85,10 +82,10 @@ class FitToolTest {
     })
     void reachableTargetsAreRecovered(String device, int rate, String free, String params, String eq)
             throws Exception {
-        float[] p = Settings.numbers("params", params, 6, 6);
-        float[] g = Settings.numbers("eq", eq, 10, 10);
+        float[] values = Settings.numbers("values", params + "," + eq, 16, 16);
         double[] grid = ResponseMeasurement.logFrequencies(20, 20000, 300);
-        double[] target = ResponseMeasurement.magnitudeDb(ResponseMeasurement.measure(device, p, g, rate), grid, rate);
+        double[] target = ResponseMeasurement.magnitudeDb(ResponseMeasurement.measure(device, values, rate), grid,
+                rate);
         StringBuilder text = new StringBuilder("frequency,raw\n");
         for (int i = 0; i < grid.length; i++) {
             text.append(String.format(Locale.ROOT, "%.3f,%.5f\n", grid[i], target[i]));
@@ -139,23 +136,15 @@ class FitToolTest {
         String text = FitReport.config(values);
         assertEquals(16, text.lines().count());
         assertTrue(text.lines().allMatch(l -> l.matches("[a-z_0-9]+ [0-9]+\\.[0-9]+")), text);
-        float[] params = new float[Settings.PARAM_COUNT];
-        float[] eq = new float[Settings.BAND_COUNT];
-        ConfigFile.Reading reading = ConfigFile.parse(text, params, eq);
-        assertEquals(List.of(), reading.skipped);
-        assertEquals(16, reading.entries.size());
-        float[] read = new float[16];
-        System.arraycopy(params, 0, read, 0, 6);
-        System.arraycopy(eq, 0, read, 6, 10);
+        Path file = Files.writeString(dir.resolve("values.conf"), text);
+        ConfigFile.Reading reading = ConfigFile.read(file);
+        assertEquals(List.of(), reading.problems());
+        assertEquals(16, reading.stored().size());
+        float[] read = reading.applyTo(new float[16]);
         for (int k = 0; k < 16; k++) {
-            assertEquals(Float.floatToRawIntBits(values[k]), Float.floatToRawIntBits(read[k]), text.lines()
-                    .skip(k).findFirst().get());
+            assertEquals(Float.floatToRawIntBits(values[k]), Float.floatToRawIntBits(read[k]),
+                    text.lines().skip(k).findFirst().get());
         }
-        // The library's own reading gives the chain these values exactly.
-        Settings settings = new Settings();
-        settings.configPath = Files.writeString(dir.resolve("values.conf"), text).toString();
-        float[] expected = ResponseMeasurement.measure("", PresetFit.params(values), PresetFit.bands(values), 48000);
-        assertTrue(ResponseMeasurement.libraryGives(settings, expected, 48000));
     }
 
     /**

@@ -72,31 +72,42 @@ class RenderToolTest {
     }
 
     static Stream<Arguments> formats() {
-        // bits (0: float), channels, rate, block frames, device, whether --params/--eq are given
+        // bits (0: float), channels, rate, block frames, device, the values given on the command line
         return Stream.of(
-                Arguments.of(0, 2, 44100, 480, "phone", false),
-                Arguments.of(16, 1, 48000, 100, "phone", true),
-                Arguments.of(24, 3, 32000, 333, "MiPad 6", false),
-                Arguments.of(32, 2, 96000, 1024, "MiPad 6", true));
+                Arguments.of(0, 2, 44100, 480, "phone", ""),
+                Arguments.of(16, 1, 48000, 100, "phone", "--params 0.5,1,0.3,1.2,0.5,3 --eq 0.4,0.6,0.5"),
+                Arguments.of(24, 3, 32000, 333, "MiPad 6", "--eq 0.4,0.6,0.5"),
+                Arguments.of(32, 2, 96000, 1024, "MiPad 6", "--params 0.5,1,0.3,1.2,0.5,3"));
     }
 
+    /**
+     * The render against an app's own calls: init with the file, then, for
+     * values given on the command line, one updateAudioParams with those
+     * over the file's (written out here by hand: the rest stay as the file
+     * says, 2.0 where it says nothing).
+     */
     @ParameterizedTest
     @MethodSource("formats")
     void outputIsBitIdenticalToProcessAudioWithTheSameBlocks(int bits, int channels, int rate, int block,
-            String device, boolean withParams) throws Exception {
-        Path config = Files.writeString(dir.resolve("test.conf"), "bass_boost 1.5\neq2 0.8\nvolume_boost 0.4\n");
+            String device, String given) throws Exception {
+        Path config = Files.writeString(dir.resolve("test.conf"), "bass_boost 1.5\neq2 0.8\neq5 0.7\nvolume_boost 0.4\n");
         float[] input = signal(5000, channels, bits, 0.5);  // the last block is a short one
         Path in = dir.resolve("in.wav");
         Path out = dir.resolve("out.wav");
         WavFiles.write(in, bits, channels, rate, input);
-        float[] params = withParams ? new float[] {0.5f, 1, 0.3f, 1.2f, 0.5f, 3} : null;
-        float[] eq = withParams ? new float[] {0.4f, 0.6f, 0.5f} : null;
         List<String> args = new ArrayList<>(List.of("--config", config.toString(), "--device", device,
                 "--block", String.valueOf(block)));
-        if (withParams) args.addAll(List.of("--params", "0.5,1,0.3,1.2,0.5,3", "--eq", "0.4,0.6,0.5"));
+        if (!given.isEmpty()) args.addAll(List.of(given.split(" ")));
         args.addAll(List.of(in.toString(), out.toString()));
         runInProcess(args.toArray(new String[0]));
 
+        float[] params = null;
+        float[] eq = null;
+        if (!given.isEmpty()) {
+            params = given.contains("--params") ? new float[] {0.5f, 1, 0.3f, 1.2f, 0.5f, 3} : new float[] {1.5f, 2, 2, 2, 0.4f, 2};
+            eq = given.contains("--eq") ? new float[] {0.4f, 0.6f, 0.5f, 2, 0.7f, 2, 2, 2, 2, 2}
+                    : new float[] {2, 0.8f, 2, 2, 0.7f, 2, 2, 2, 2, 2};
+        }
         float[] expected = reference(input, channels, rate, block, config.toString(), device, params, eq);
         assertArrayEquals(bitsOf(expected), bitsOf(WavFiles.read(out)));
     }

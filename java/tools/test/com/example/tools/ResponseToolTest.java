@@ -50,9 +50,9 @@ class ResponseToolTest {
     @CsvSource({"0, 2.0, 48000, ''", "5, 1.5, 48000, ''", "5, 0.25, 96000, ''", "9, 0.75, 44100, ''",
                 "3, 1.0, 48000, 'Pad'"})
     void singleBandMatchesThePeakingFilter(int band, float value, int rate, String device) {
-        float[] eq = new float[Settings.BAND_COUNT];
-        eq[band] = value;
-        Chain.open(device, ResponseMeasurement.neutralParams(device), eq);
+        float[] values = ChainSettings.neutralValues(device);
+        values[Settings.PARAM_COUNT + band] = value;
+        Chain.open(device, values);
         float[] response = ResponseMeasurement.impulseResponse(rate);
         double centre = BANDS[band];
         double factor = 2 * value * (device.contains("Pad") ? (centre < 1000 ? 1.2 : 1.1) : 1);

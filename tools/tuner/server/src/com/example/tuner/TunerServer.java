@@ -1,5 +1,6 @@
 package com.example.tuner;
 
+import com.example.tools.ChainSettings;
 import com.example.tools.ConfigFile;
 import com.example.tools.Settings;
 import com.example.tools.WavWriter;
@@ -260,14 +261,10 @@ public final class TunerServer {
         String device = query(exchange).getOrDefault("device", "");
         if (device.length() > TunerValues.MAX_DEVICE_LENGTH) throw new HttpError(400, "the device text is too long");
         byte[] bytes = body(exchange, ConfigFile.MAX_BYTES);
-        float[] params = new float[Settings.PARAM_COUNT];
-        float[] eq = new float[Settings.BAND_COUNT];
-        ConfigFile.Reading reading = workbench.importConfig(bytes, device, params, eq);
-        float[] all = new float[TunerValues.COUNT];
-        System.arraycopy(params, 0, all, 0, params.length);
-        System.arraycopy(eq, 0, all, params.length, eq.length);
-        List<String> skipped = reading.skipped.stream().map(Object::toString).collect(Collectors.toList());
-        sendJson(exchange, new JsonText().floats("values", all).number("applied", reading.entries.size())
+        ConfigFile.Reading reading = workbench.importConfig(bytes);
+        float[] all = reading.applyTo(ChainSettings.defaultValues());
+        List<String> skipped = reading.problems().stream().map(Object::toString).collect(Collectors.toList());
+        sendJson(exchange, new JsonText().floats("values", all).number("applied", reading.stored().size())
                 .strings("skipped", skipped));
     }
 

@@ -50,7 +50,15 @@ final class TunerValues {
 
     /** The config file key of value k. */
     static String name(int k) {
-        return k < Settings.PARAM_COUNT ? ConfigFile.PARAM_KEYS.get(k) : "eq" + (k - Settings.PARAM_COUNT + 1);
+        return ConfigFile.KEYS.get(k);
+    }
+
+    /** The sixteen values in one array, the six parameters first. */
+    float[] all() {
+        float[] all = new float[COUNT];
+        System.arraycopy(params, 0, all, 0, params.length);
+        System.arraycopy(eqGains, 0, all, params.length, eqGains.length);
+        return all;
     }
 
     /**

@@ -199,7 +199,7 @@ final class Workbench {
         int blockSamples = blockFrames * dry.channels;
         float[] block = new float[blockSamples];
         synchronized (library) {
-            Chain.open(values.device, values.params, values.eqGains);
+            Chain.open(values.device, values.all());
             for (int start = 0; start < out.length; start += blockSamples) {
                 int n = Math.min(blockSamples, out.length - start);
                 // processAudio works on the whole array: a short last block gets its own.
@@ -224,11 +224,10 @@ final class Workbench {
         List<float[]> responses = new ArrayList<>();
         Curves curves = new Curves(ResponseMeasurement.logFrequencies(20, RESPONSE_RATE / 2.0, ResponseMeasurement.POINTS));
         synchronized (library) {
-            responses.add(ResponseMeasurement.measure(values.device, values.params, values.eqGains, RESPONSE_RATE));
+            responses.add(ResponseMeasurement.measure(values.device, values.all(), RESPONSE_RATE));
             curves.names.add("whole chain");
             for (int e = 0; perEffect && e < ResponseMeasurement.EFFECT_NAMES.length; e++) {
-                responses.add(ResponseMeasurement.measureEffect(e, values.device, values.params, values.eqGains,
-                        RESPONSE_RATE));
+                responses.add(ResponseMeasurement.measureEffect(e, values.device, values.all(), RESPONSE_RATE));
                 curves.names.add(ResponseMeasurement.EFFECT_NAMES[e]);
             }
             Chain.close();
@@ -238,39 +237,15 @@ final class Workbench {
     }
 
     /**
-     * Reads a config file as the library does, starting from the defaults (as
-     * in an app that loads it into a fresh process), and checks that reading
-     * against the library's own: both must give the chain the same impulse
-     * response.
+     * Reads a config file with the library's own reading, starting from the
+     * defaults (as in an app that loads it into a fresh process).
      */
-    ConfigFile.Reading importConfig(byte[] bytes, String device, float[] params, float[] eqGains) throws HttpError {
+    ConfigFile.Reading importConfig(byte[] bytes) throws HttpError {
         if (bytes.length > ConfigFile.MAX_BYTES) {
             throw new HttpError(413, "larger than " + ConfigFile.MAX_BYTES / 1024 + " KiB, which the library refuses");
         }
-        Arrays.fill(params, Settings.DEFAULT_VALUE);
-        Arrays.fill(eqGains, Settings.DEFAULT_VALUE);
-        ConfigFile.Reading reading = ConfigFile.parse(new String(bytes, StandardCharsets.ISO_8859_1), params, eqGains);
-        Path file = scratch.resolve("import-" + fileNumber.incrementAndGet() + ".conf");
-        boolean same;
-        try {
-            Files.write(file, bytes);
-            Settings settings = new Settings();
-            settings.configPath = file.toString();
-            settings.device = device;
-            synchronized (library) {
-                float[] toolReading = ResponseMeasurement.measure(device, params, eqGains, RESPONSE_RATE);
-                same = ResponseMeasurement.libraryGives(settings, toolReading, RESPONSE_RATE);
-                Chain.close();
-            }
-        } catch (IOException e) {
-            throw new HttpError(500, "cannot check the file against the library: " + e.getMessage());
-        } finally {
-            file.toFile().delete();
-        }
-        if (!same) throw new HttpError(422, "the library reads this file differently: not imported");
-        return reading;
+        return ConfigFile.parse(bytes);
     }
-
 
     /** The Goertzel sums of the frequencies are independent: split them over the cores. */
     private static double[] magnitudeDb(float[] response, double[] frequencies) {

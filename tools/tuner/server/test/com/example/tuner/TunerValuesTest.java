@@ -7,7 +7,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.example.tools.Chain;
 import com.example.tools.ConfigFile;
 import com.example.tools.ResponseMeasurement;
-import com.example.tools.Settings;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -36,21 +35,15 @@ class TunerValuesTest {
         Path file = dir.resolve("preset.conf");
         Files.writeString(file, shown.toConfig(), StandardCharsets.ISO_8859_1);
 
-        float[] params = new float[Settings.PARAM_COUNT];
-        float[] eq = new float[Settings.BAND_COUNT];
-        ConfigFile.Reading reading = ConfigFile.read(file, params, eq);
-        assertEquals(TunerValues.COUNT, reading.entries.size());
-        assertTrue(reading.skipped.isEmpty(), () -> reading.skipped.toString());
-        assertArrayEquals(bits(shown.params), bits(params));
-        assertArrayEquals(bits(shown.eqGains), bits(eq));
+        ConfigFile.Reading reading = ConfigFile.read(file);
+        assertEquals(TunerValues.COUNT, reading.stored().size());
+        assertTrue(reading.problems().isEmpty(), () -> reading.problems().toString());
+        assertArrayEquals(bits(shown.all()), bits(reading.applyTo(new float[TunerValues.COUNT])));
 
         // The library's own reading of the file against the values set directly.
-        Settings settings = new Settings();
-        settings.configPath = file.toString();
-        settings.device = device;
-        Chain.open(settings);
+        Chain.openFromFile(file.toString(), device);
         float[] loaded = ResponseMeasurement.impulseResponse(Workbench.RESPONSE_RATE);
-        Chain.open(device, shown.params, shown.eqGains);
+        Chain.open(device, shown.all());
         float[] direct = ResponseMeasurement.impulseResponse(Workbench.RESPONSE_RATE);
         Chain.close();
         assertArrayEquals(bits(direct), bits(loaded));
