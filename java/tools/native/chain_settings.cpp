@@ -28,6 +28,7 @@ ChainSettings chain_settings(const AudioParams& values, const std::string& devic
     AudioProcessor processor(values, device);
     if (mapped) processor.apply(values);
     ChainSettings s = {};
+    s.tablet = is_pad_device(device);
     const auto& bass = effect_at<BassBoost>(processor, 0);
     s.bass = {bass.gain, BassBoost::kCoefficient};
     s.treble = high_pass(effect_at<TrebleBoost>(processor, 1));

@@ -30,6 +30,7 @@ struct BandSettings {
 };
 
 struct ChainSettings {
+    bool tablet;  // the device text names a tablet: the mappings apply its factors
     WeightedFilter bass, treble, clarity;
     float width;        // factor on the side part L - R
     float volume_gain;  // before the clip at full scale

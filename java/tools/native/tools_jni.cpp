@@ -132,6 +132,7 @@ JNIEXPORT jfloatArray JNICALL Java_com_example_tools_ToolsLibrary_chainSettings(
             corvassa::tools::chain_settings(params, text, mapped == JNI_TRUE, sample_rate);
         // The order ToolsLibrary documents.
         std::vector<jfloat> out;
+        out.push_back(s.tablet ? 1.0f : 0.0f);
         for (const auto* filter : {&s.bass, &s.treble, &s.clarity}) {
             out.push_back(filter->weight);
             out.push_back(filter->coefficient);

@@ -13,6 +13,7 @@ const state = {
   render: null,       // the last render's figures
   renderSerial: 0,
   curveSerial: 0,
+  unitSerial: 0,
   busy: 0,            // requests in flight
 };
 
@@ -95,9 +96,22 @@ function showValues(except) {
     if (row.field !== except) row.field.value = U.floatText(v);
     row.field.classList.remove("invalid");
     row.slider.value = v;
-    row.unit.textContent = U.describe(i, v, state.device);
   });
-  $("pad-note").hidden = !U.isPad(state.device);
+  showUnits();
+}
+
+// What the effects make of the values, as the server reads it from the
+// library: one text per value, and whether the device text names a tablet.
+async function showUnits() {
+  const serial = ++state.unitSerial;
+  try {
+    const answer = await request("/api/units", form());
+    if (serial !== state.unitSerial) return;  // a newer request is on its way
+    rows.forEach((row, i) => { row.unit.textContent = answer.units[i]; });
+    $("pad-note").hidden = !answer.tablet;
+  } catch (e) {
+    if (serial === state.unitSerial) showError("units: " + e.message);
+  }
 }
 
 function setAll(values) {
@@ -327,11 +341,11 @@ function showPosition() {
 // --- Presets, import and export -------------------------------------------
 
 async function importText(bytes, name) {
-  const url = "/api/import?device=" + encodeURIComponent(state.device);
-  const answer = await request(url, { method: "POST", body: bytes });
+  const answer = await request("/api/import", { method: "POST", body: bytes });
   const list = $("skipped");
   list.innerHTML = "";
-  const lines = [`${name}: ${answer.applied} lines applied, ${answer.skipped.length} skipped`, ...answer.skipped];
+  const lines = [`${name}: ${answer.applied} lines applied, ${answer.skipped.length} skipped or read only in part`,
+    ...answer.skipped];
   lines.forEach((line, i) => {
     const item = document.createElement("li");
     if (i === 0) item.className = "title";

@@ -189,3 +189,27 @@ test("a bad upload or request gets one line and a 4xx; the server keeps serving"
   const after = await page.request.post("/api/response", { form: { values: Array(16).fill("2").join(",") } });
   expect(after.ok()).toBe(true);
 });
+
+test("each value's unit text is what the library's effects make of it, for the device typed", async ({ page }) => {
+  await h.openPage(page);
+  await expect(page.locator("#preset option").first()).toHaveText("mapped defaults (2.0 each)");
+  await expect(page.locator("#u-eq6")).toHaveText("A 4, +24.1 dB at 1 kHz");
+  await expect(page.locator("#u-dynamic_range")).toHaveText("threshold -8.00 dBFS, ratio 8:1");
+  await expect(page.locator("#pad-note")).toBeHidden();
+  await page.fill("#device", "MiPad 6");
+  await h.setField(page, "eq6", "1");
+  await h.setField(page, "treble_boost", "2.4");
+  await h.settled(page);
+  // The server's texts, straight from the settings the library's effects hold.
+  const values = await page.evaluate(() => window.tuner.state.values.map(CorvassaUnits.floatText).join(","));
+  const answer = await (await page.request.post("/api/units", { form: { device: "MiPad 6", values } })).json();
+  for (const [i, key] of ["bass_boost", "treble_boost", "spatial_width", "clarity", "volume_boost",
+    "dynamic_range", "eq1", "eq2", "eq3", "eq4", "eq5", "eq6", "eq7", "eq8", "eq9", "eq10"].entries()) {
+    await expect(page.locator("#u-" + key)).toHaveText(answer.units[i]);
+  }
+  expect(answer.tablet).toBe(true);
+  await expect(page.locator("#pad-note")).toBeVisible();
+  await expect(page.locator("#u-eq6")).toHaveText("A 2.2, +13.7 dB at 1 kHz");
+  await expect(page.locator("#u-treble_boost")).toHaveText("weight 6.24, unstable (restarts each block)");
+  await expect(page.locator("#u-dynamic_range")).toHaveText("threshold -13.00 dBFS, ratio 10:1");
+});

@@ -248,11 +248,11 @@ public final class ChainSettings {
 
         /** The compressor's envelope coefficients: env = coef * env + (1 - coef) * target. */
         public float attackCoefficient() {
-            return r[12];
+            return r[13];
         }
 
         public float releaseCoefficient() {
-            return r[13];
+            return r[14];
         }
 
         /**
@@ -367,16 +367,24 @@ public final class ChainSettings {
         return mapped;
     }
 
+    /**
+     * Whether the device text names a tablet ("Pad", case-sensitive,
+     * anywhere): the mappings then apply each effect's tablet factor.
+     */
+    public boolean isTablet() {
+        return s[0] != 0;
+    }
+
     public WeightedFilter bass() {
-        return new WeightedFilter(false, s[0], s[1]);
+        return new WeightedFilter(false, s[1], s[2]);
     }
 
     public WeightedFilter treble() {
-        return new WeightedFilter(true, s[2], s[3]);
+        return new WeightedFilter(true, s[3], s[4]);
     }
 
     public WeightedFilter clarity() {
-        return new WeightedFilter(true, s[4], s[5]);
+        return new WeightedFilter(true, s[5], s[6]);
     }
 
     /**
@@ -385,16 +393,16 @@ public final class ChainSettings {
      * centred signals pass unchanged.
      */
     public float width() {
-        return s[6];
+        return s[7];
     }
 
     /** The volume boost's gain, applied before the clip to -1.0 .. 1.0. */
     public float volumeGain() {
-        return s[7];
+        return s[8];
     }
 
     public Compressor compressor() {
-        return new Compressor(s[8], s[9], s[10], s[11]);
+        return new Compressor(s[9], s[10], s[11], s[12]);
     }
 
     /** Band b, 0 (32 Hz) to 9 (16 kHz). */

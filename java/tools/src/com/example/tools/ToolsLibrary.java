@@ -27,12 +27,13 @@ final class ToolsLibrary {
     static final int LINE_INTS = 11;
 
     /**
-     * chainSettings: bass, treble, clarity as (weight, coefficient); width,
+     * chainSettings: whether the device is a tablet (1 or 0); bass, treble,
+     * clarity as (weight, coefficient); width,
      * volume gain, threshold, ratio, attack time, release time, attack and
      * release coefficient at the rate; then per band frequency, gain A,
      * bypassed (1 or 0), b0, k, b2, a2 at the rate.
      */
-    static final int SETTINGS_HEAD = 14;
+    static final int SETTINGS_HEAD = 15;
     static final int BAND_FLOATS = 7;
 
     private ToolsLibrary() {}

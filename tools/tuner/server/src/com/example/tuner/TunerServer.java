@@ -89,6 +89,7 @@ public final class TunerServer {
         routes.put("/api/demo", new Route("POST", this::demo));
         routes.put("/api/import", new Route("POST", this::importConfig));
         routes.put("/api/export", new Route("POST", this::export));
+        routes.put("/api/units", new Route("POST", this::units));
 
         server = HttpServer.create(new InetSocketAddress(InetAddress.getByName("127.0.0.1"), requestedPort), 0);
         server.createContext("/", this::dispatch);
@@ -258,14 +259,21 @@ public final class TunerServer {
     }
 
     private void importConfig(HttpExchange exchange) throws IOException, HttpError {
-        String device = query(exchange).getOrDefault("device", "");
-        if (device.length() > TunerValues.MAX_DEVICE_LENGTH) throw new HttpError(400, "the device text is too long");
         byte[] bytes = body(exchange, ConfigFile.MAX_BYTES);
         ConfigFile.Reading reading = workbench.importConfig(bytes);
         float[] all = reading.applyTo(ChainSettings.defaultValues());
         List<String> skipped = reading.problems().stream().map(Object::toString).collect(Collectors.toList());
         sendJson(exchange, new JsonText().floats("values", all).number("applied", reading.stored().size())
                 .strings("skipped", skipped));
+    }
+
+    /** What the effects make of the page's values: one text per value, and whether the device is a tablet. */
+    private void units(HttpExchange exchange) throws IOException, HttpError {
+        Map<String, String> form = form(exchange);
+        TunerValues values = TunerValues.parse(form.get("device"), form.get("values"));
+        ChainSettings settings = ChainSettings.mapped(values.all(), values.device);
+        sendJson(exchange, new JsonText().strings("units", UnitTexts.of(settings))
+                .raw("tablet", String.valueOf(settings.isTablet())));
     }
 
     private void export(HttpExchange exchange) throws IOException, HttpError {
