@@ -87,8 +87,15 @@ public final class TargetFit {
         }
     }
 
-    /** The frequencies the request's files and range have in common, or a reason why there are too few. */
+    /**
+     * The frequencies the request's files and range have in common; refused
+     * when there are too few, or when a fixed value leaves the treble or
+     * clarity filter unstable (the response would grow without bound).
+     */
     static TargetFit prepare(Request request) throws Refused {
+        ChainSettings base = ChainSettings.mapped(request.base, request.device);
+        if (!request.free[PresetFit.TREBLE] && !base.treble().isStable()) throw unstable(PresetFit.TREBLE, request);
+        if (!request.free[PresetFit.CLARITY] && !base.clarity().isStable()) throw unstable(PresetFit.CLARITY, request);
         double low = request.low;
         double high = Math.min(request.high, TOP_OF_RATE * request.rate);
         low = Math.max(low, request.target.low());
@@ -100,6 +107,11 @@ public final class TargetFit {
         check(request.target, request.targetName, low, high);
         if (request.measured != null) check(request.measured, request.measuredName, low, high);
         return new TargetFit(request, ResponseMeasurement.logFrequencies(low, high, POINTS));
+    }
+
+    private static Refused unstable(int k, Request request) {
+        return new Refused(PresetFit.key(k) + " " + Settings.number(request.base[k]) + " leaves its filter unstable"
+                + " (the chain's response grows without bound); give it a lower value or fit it with --free");
     }
 
     private static void check(TargetCurve curve, String name, double low, double high) throws Refused {

@@ -149,6 +149,7 @@ class CommandLineTest {
         Files.writeString(dir.resolve("broken.txt"), "* made up\n20 1.0\n30 1,5x\n40 2.0\n");
         Files.writeString(dir.resolve("few.csv"), "frequency,raw\n20,1\n40,2\n80,3\n160,4\n320,5\n");
         Files.writeString(dir.resolve("backwards.txt"), "GraphicEQ: 20 1; 40 2; 30 3; 80 4\n");
+        Files.writeString(dir.resolve("unstable.conf"), "treble_boost 0\nclarity 3\n");
         for (String name : List.of("in.wav", "ro.wav", "good.conf", "typo.conf", "typos.conf", "partial.conf",
                 "target.txt", "broken.txt")) {
             INPUTS.put(dir.resolve(name), Files.readAllBytes(dir.resolve(name)));
@@ -321,6 +322,9 @@ class CommandLineTest {
             Arguments.of(f, "--target $/target.txt --config $/good.conf -o $/good.conf", 1, "^$", "cannot write \\S+/good.conf: it is an input", ""),
             Arguments.of(f, "--target $/target.txt -o $/f2.conf --csv $/nodir/f.csv", 1, "^$", "cannot write \\S+/nodir/f.csv: the folder", "f2.conf"),
             Arguments.of(f, "--target $/target.txt --config $/typo.conf --strict -o $/f2.conf", 3, "^$", "typo.conf has 1 line the library skips", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt --config $/unstable.conf -o $/f2.conf", 2, "^$",
+                    "^corvassa-fit: clarity 3 leaves its filter unstable \\(the chain's response grows without bound\\)", "f2.conf"),
+            Arguments.of(f, "--target $/target.txt --config $/unstable.conf --free clarity -o $/f4.conf", 0, "^fit: ", "", ""),
             Arguments.of(f, "--target $/target.txt -o $/f2.conf --free spatial_width", 2, "^$",
                     "^corvassa-fit: --free: spatial_width does not shape the response the fit follows", "f2.conf"),
             Arguments.of(f, "--target $/target.txt -o $/f2.conf --free bass", 2, "^$", "--free: \"bass\" is not a key", "f2.conf"),
