@@ -88,6 +88,10 @@ async function tabTo(page, id) {
 
 test("every action is reached with Tab, shows its focus, and works from the keyboard", async ({ page }, info) => {
   const dir = h.folder(info);
+  // Listening from the start has the browser hand every file dialog to the
+  // test; a listener added with the key press may come after the dialog.
+  const choosers = [];
+  page.on("filechooser", (chooser) => choosers.push(chooser));
   await h.openPage(page);
   // One round of Tab through the page from its start.
   await page.evaluate(() => document.activeElement && document.activeElement.blur());
@@ -115,8 +119,9 @@ test("every action is reached with Tab, shows its focus, and works from the keyb
 
   // Import config… with Enter: the preset menu then says "imported".
   await tabTo(page, "import-button");
-  const [importer] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Enter")]);
-  await importer.setFiles(h.path.join(h.root, "examples/warm.conf"));
+  await page.keyboard.press("Enter");
+  await expect.poll(() => choosers.length).toBe(1);
+  await choosers[0].setFiles(h.path.join(h.root, "examples/warm.conf"));
   await expect(page.locator("#n-eq1")).toHaveValue(h.presetValues("warm").eq1);
   await expect(page.locator("#preset option:checked")).toHaveText("imported");
 
@@ -124,8 +129,9 @@ test("every action is reached with Tab, shows its focus, and works from the keyb
   const wav = h.path.join(dir, "keys.wav");
   h.fs.writeFileSync(wav, h.floatWav(h.chords(48000, 1), 2, 48000));
   await tabTo(page, "file-button");
-  const [opener] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Space")]);
-  await opener.setFiles(wav);
+  await page.keyboard.press("Space");
+  await expect.poll(() => choosers.length).toBe(2);
+  await choosers[1].setFiles(wav);
   await expect(page.locator("#source-name")).toHaveText(/^keys\.wav: 2 ch, 48000 Hz/);
   await h.settled(page);
 

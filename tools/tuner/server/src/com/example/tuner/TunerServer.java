@@ -124,10 +124,11 @@ public final class TunerServer {
         // The JDK's server reads its time limits once, when it is first used:
         // the whole request, head and body, within REQUEST_SECONDS (a
         // connection that sends nothing is closed as soon), the answer within
-        // ANSWER_SECONDS of the request's end.
+        // ANSWER_SECONDS of the request's end; both checked every second.
         System.setProperty("sun.net.httpserver.maxReqTime", Integer.toString(REQUEST_SECONDS));
         System.setProperty("sun.net.httpserver.maxRspTime", Integer.toString(ANSWER_SECONDS));
-        System.setProperty("sun.net.httpserver.idleInterval", Integer.toString(REQUEST_SECONDS));
+        System.setProperty("sun.net.httpserver.timerMillis", "1000");
+        System.setProperty("sun.net.httpserver.clockTick", "1000");
         int port = DEFAULT_PORT;
         Path root = Path.of(".");
         for (int i = 0; i < args.length; i++) {

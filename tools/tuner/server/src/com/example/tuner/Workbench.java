@@ -47,7 +47,7 @@ final class Workbench {
     static final int MAX_CHANNELS = 32;  // what a browser plays
     static final int MAX_BLOCK_FRAMES = 16384;
     static final int MAX_INPUT_SAMPLES = 32 << 20;  // a 64 MB upload of 16-bit samples
-    static final long RETAINED_SAMPLES = 64L << 20;
+    static final long RETAINED_SAMPLES = 128L << 20;
     static final int MAX_SESSIONS = 16;
     static final int HEAVY_TASKS = 2;
     private static final long HEAVY_WAIT_SECONDS = 60;
