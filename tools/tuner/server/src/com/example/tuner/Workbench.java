@@ -50,7 +50,7 @@ final class Workbench {
     static final long RETAINED_SAMPLES = 128L << 20;
     static final int MAX_SESSIONS = 16;
     static final int HEAVY_TASKS = 2;
-    private static final long HEAVY_WAIT_SECONDS = 60;
+    private static final long HEAVY_WAIT_SECONDS = 30;
 
     private final Object library = new Object();
     private final Semaphore heavy = new Semaphore(HEAVY_TASKS, true);
