@@ -54,8 +54,8 @@ int g_failures = 0;
 
 // What the audio thread may not do, counted while it is inside the plugin.
 thread_local bool t_in_audio_call = false;
-long g_heap_calls = 0;
-long g_lock_calls = 0;
+[[maybe_unused]] long g_heap_calls = 0;
+[[maybe_unused]] long g_lock_calls = 0;
 
 }  // namespace
 
