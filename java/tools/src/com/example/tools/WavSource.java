@@ -17,7 +17,7 @@ import javax.sound.sampled.AudioFormat;
  * stream whose header gives no length (0xFFFFFFFF, as pipes carry), are told
  * apart from complete files.
  */
-final class WavSource implements SampleSource {
+public final class WavSource implements SampleSource {
     private static final long UNKNOWN_SIZE = 0xFFFFFFFFL;
     private static final int PCM_TAG = 1;
     private static final int FLOAT_TAG = 3;
@@ -49,7 +49,7 @@ final class WavSource implements SampleSource {
     }
 
     /** Opens a file; an IOException says in plain words why it cannot be read. */
-    static WavSource open(Path file) throws IOException {
+    public static WavSource open(Path file) throws IOException {
         // A FIFO or a device has no size: it is read like a stream.
         long size = Files.isRegularFile(file) ? Files.size(file) : -1;
         // FileInputStream, not Files.newInputStream: its available() works on a pipe too.

@@ -21,8 +21,8 @@ import java.nio.file.StandardOpenOption;
  * writer is finished; written to a stream (a pipe), the header states the
  * length given up front, or the customary 0xFFFFFFFF when it is unknown.
  */
-final class WavWriter implements Closeable {
-    enum Format {
+public final class WavWriter implements Closeable {
+    public enum Format {
         FLOAT32(32, 3),
         PCM16(16, 1);
 
@@ -34,7 +34,7 @@ final class WavWriter implements Closeable {
             this.tag = tag;
         }
 
-        int bytesPerSample() {
+        public int bytesPerSample() {
             return bits / 8;
         }
     }
@@ -73,7 +73,7 @@ final class WavWriter implements Closeable {
     }
 
     /** A writer into a stream whose header states frames (or UNKNOWN_LENGTH); nothing is rewritten later. */
-    static WavWriter toStream(OutputStream out, Format format, int channels, int rate, long frames)
+    public static WavWriter toStream(OutputStream out, Format format, int channels, int rate, long frames)
             throws IOException {
         checkSize(format, channels, frames);
         return new WavWriter(new BufferedOutputStream(out, 1 << 16), null, format, channels, rate, frames);
@@ -104,7 +104,7 @@ final class WavWriter implements Closeable {
      * Appends count interleaved samples (whole frames); 16-bit samples are
      * rounded to the nearest step and clipped. Returns how many were clipped.
      */
-    int write(float[] samples, int count) throws IOException {
+    public int write(float[] samples, int count) throws IOException {
         checkSize(format, channels, frames + count / channels);
         int size = count * format.bytesPerSample();
         if (bytes.length < size) bytes = new byte[size];
@@ -129,7 +129,7 @@ final class WavWriter implements Closeable {
     }
 
     /** Flushes, and in a file writes the real length into the header. */
-    void finish() throws IOException {
+    public void finish() throws IOException {
         out.flush();
         if (file != null) {
             file.write(ByteBuffer.wrap(header(format, channels, rate, frames)), 0);
