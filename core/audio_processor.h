@@ -22,24 +22,27 @@ extern const char* const kBlockUnprocessedMessage;
 // Owns the fixed chain of seven effects and hands parameter changes to it.
 class AudioProcessor {
 public:
-    // Builds the chain from the raw values of current_params.
-    explicit AudioProcessor(const std::string& device_model);
+    // Builds the chain from the raw values of initial: the mappings and the
+    // device factors apply only from the first apply() on.
+    AudioProcessor(const AudioParams& initial, const std::string& device_model);
     ~AudioProcessor();
     AudioProcessor(const AudioProcessor&) = delete;
     AudioProcessor& operator=(const AudioProcessor&) = delete;
 
-    // Makes params the current parameters and passes them through every
-    // effect's mapping.
-    void update_params(const AudioParams& params);
-
-    // Reads the configuration file into current_params and, when it could be
-    // opened, fans all parameters out to the chain. False when it cannot be
-    // opened.
-    bool load_config(const std::string& path);
+    // Passes all sixteen values through every effect's mapping (the
+    // parameter fan-out). The processor keeps no record of its own: the
+    // caller owns the values.
+    void apply(const AudioParams& params);
 
     // Runs every effect of the chain, in order, on one block: blocks of one
     // or two channels in one pipelined pass, any other block effect by effect.
     void process(AudioBuffer& buffer);
+
+    // Grows now the per-channel states that the first block of one or two
+    // channels would grow (the equalizer's), so that processing such blocks
+    // allocates nothing. The states start from zero either way: the output
+    // stays the same.
+    void prepare_channels(int32_t channels);
 
     // Runs one block of the host's n samples through the chain on the
     // processor's reusable block, the one way a host's samples reach it.
@@ -76,7 +79,6 @@ public:
     std::string device_model;
 
 private:
-    void fan_out(const AudioParams& params);
     // Appends an effect to the chain and returns it by type.
     template <typename Effect>
     Effect* append(std::unique_ptr<Effect> effect);

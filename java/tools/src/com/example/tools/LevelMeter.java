@@ -60,7 +60,9 @@ public final class LevelMeter {
         return 20 * Math.log10(linear);
     }
 
+    /** "+1.23", "-inf" for silence, "+inf" for an infinite sample. */
     static String format(double db) {
-        return Double.isInfinite(db) ? "-inf" : String.format("%+.2f", db);
+        if (Double.isInfinite(db)) return db > 0 ? "+inf" : "-inf";
+        return String.format("%+.2f", db);
     }
 }
