@@ -9,6 +9,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.LinkedHashMap;
+import java.util.Locale;
 import java.util.Map;
 
 /** The request and answer pieces of the tuner's actions: bodies, forms, queries, and the replies. */
@@ -60,10 +61,11 @@ final class Http {
         }
     }
 
+    /** "64 MB", "64.0 MB" for a little over, "64 KiB". */
     static String size(long bytes) {
-        if (bytes >= 1 << 20) return bytes % (1 << 20) == 0 ? bytes / (1 << 20) + " MB"
-                : String.format(java.util.Locale.ROOT, "%.1f MB", bytes / (double) (1 << 20));
-        return bytes / 1024 + " KiB";
+        if (bytes < 1 << 20) return bytes / 1024 + " KiB";
+        if (bytes % (1 << 20) == 0) return bytes / (1 << 20) + " MB";
+        return String.format(Locale.ROOT, "%.1f MB", bytes / (double) (1 << 20));
     }
 
     private static long declaredLength(HttpExchange exchange) throws HttpError {

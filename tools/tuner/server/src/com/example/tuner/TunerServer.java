@@ -5,6 +5,7 @@ import com.example.tools.Settings;
 import com.example.tools.WavWriter;
 import com.sun.net.httpserver.HttpExchange;
 import com.sun.net.httpserver.HttpServer;
+import java.io.BufferedOutputStream;
 import java.io.DataOutputStream;
 import java.io.IOException;
 import java.io.UncheckedIOException;
@@ -263,7 +264,7 @@ public final class TunerServer {
         else throw new HttpError(400, "which= takes dry or processed");
         float[] samples = audio.samples;
         Http.stream(exchange, "application/octet-stream", 4L * samples.length, out -> {
-            DataOutputStream data = new DataOutputStream(new java.io.BufferedOutputStream(out, 1 << 16));
+            DataOutputStream data = new DataOutputStream(new BufferedOutputStream(out, 1 << 16));
             for (float x : samples) data.writeInt(Integer.reverseBytes(Float.floatToRawIntBits(x)));
             data.flush();
         });
