@@ -54,8 +54,8 @@ void warm_up(const Case& c, Process&& process) {
 void BM_Library(benchmark::State& state) {
     const Case c(state);
     current_params = AudioParams();
-    AudioProcessor processor("phone");
-    processor.update_params(typical_params());
+    AudioProcessor processor(current_params, "phone");
+    processor.apply(typical_params());
     const std::vector<float> input = make_signal(c.signal, c.frames, c.channels, c.rate);
     std::vector<float> out(input.size());
     auto process = [&](std::vector<float>& block) {
@@ -88,8 +88,8 @@ void BM_Literal(benchmark::State& state) {
 void BM_Plain(benchmark::State& state) {
     const Case c(state);
     current_params = AudioParams();
-    AudioProcessor processor("phone");
-    processor.update_params(typical_params());
+    AudioProcessor processor(current_params, "phone");
+    processor.apply(typical_params());
     PlainChain chain(processor);
     const std::vector<float> input = make_signal(c.signal, c.frames, c.channels, c.rate);
     // The baseline must give the library's bits, or its figure means nothing.
@@ -132,8 +132,8 @@ void BM_Effect(benchmark::State& state) {
     const int rate = 48000;
     const size_t frames = 480;
     current_params = AudioParams();
-    AudioProcessor processor("phone");
-    processor.update_params(typical_params());
+    AudioProcessor processor(current_params, "phone");
+    processor.apply(typical_params());
     AudioBuffer input;
     input.channels = channels;
     input.sample_rate = rate;

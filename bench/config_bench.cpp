@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/audio_processor.h"
+#include "jni/host_record.h"
 #include "core/config_loader.h"
 
 namespace corvassa::bench {
@@ -36,9 +37,9 @@ void BM_LoadConfig(benchmark::State& state) {
     const std::string path = "/tmp/corvassa-bench-" + std::to_string(getpid()) + ".conf";
     std::ofstream(path, std::ios::binary) << contents(static_cast<int>(state.range(0)));
     current_params = AudioParams();
-    AudioProcessor processor("phone");
+    AudioProcessor processor(current_params, "phone");
     for (auto _ : state) {
-        if (!processor.load_config(path)) state.SkipWithError("the file did not load");
+        if (!load_config(&processor, path)) state.SkipWithError("the file did not load");
     }
     std::remove(path.c_str());
     current_params = AudioParams();

@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
                                  : signal_arg == "silence" ? bench::Signal::kSilenceAfterLoud
                                                            : bench::Signal::kMusic;
 
-    AudioProcessor processor("phone");
-    processor.update_params(AudioParams());
+    AudioProcessor processor(current_params, "phone");
+    processor.apply(AudioParams());
     reference::Chain chain(AudioParams(), "phone");
     chain.update_params(AudioParams());
     bench::PlainChain plain(processor);

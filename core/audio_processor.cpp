@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "config_loader.h"
+#include "config_loader.h"  // kLogTag
 #include "../effects/bass_boost.h"
 #include "../effects/clarity_enhancer.h"
 #include "../effects/dynamic_range_compressor.h"
@@ -28,10 +28,9 @@ const std::vector<float>& band_frequencies() {
 
 }  // namespace
 
-AudioProcessor::AudioProcessor(const std::string& device_model) : device_model(device_model) {
-    // Every effect starts from the raw value of its parameter; the mappings
-    // apply only from the first fan-out on.
-    const AudioParams& p = current_params;
+AudioProcessor::AudioProcessor(const AudioParams& initial, const std::string& device_model)
+    : device_model(device_model) {
+    const AudioParams& p = initial;
     effects.reserve(7);
     typed_.bass = append(std::make_unique<BassBoost>(p.bass_boost, this->device_model));
     typed_.treble = append(std::make_unique<TrebleBoost>(p.treble_boost, this->device_model));
@@ -56,7 +55,7 @@ AudioProcessor::~AudioProcessor() {
     for (auto& effect : effects) effect.reset();
 }
 
-void AudioProcessor::fan_out(const AudioParams& params) {
+void AudioProcessor::apply(const AudioParams& params) {
     effects[0]->update_param(params.bass_boost);
     effects[1]->update_param(params.treble_boost);
     effects[2]->update_param(params.spatial_width);
@@ -64,11 +63,6 @@ void AudioProcessor::fan_out(const AudioParams& params) {
     effects[4]->update_param(params.volume_boost);
     effects[5]->update_param(params.dynamic_range);
     equalizer->update_gains(params.eq_gains);
-}
-
-void AudioProcessor::update_params(const AudioParams& params) {
-    if (&params != &current_params) current_params = params;
-    fan_out(current_params);
 }
 
 void AudioProcessor::process(AudioBuffer& buffer) {

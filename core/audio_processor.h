@@ -22,20 +22,17 @@ extern const char* const kBlockUnprocessedMessage;
 // Owns the fixed chain of seven effects and hands parameter changes to it.
 class AudioProcessor {
 public:
-    // Builds the chain from the raw values of current_params.
-    explicit AudioProcessor(const std::string& device_model);
+    // Builds the chain from the raw values of initial: the mappings and the
+    // device factors apply only from the first apply() on.
+    AudioProcessor(const AudioParams& initial, const std::string& device_model);
     ~AudioProcessor();
     AudioProcessor(const AudioProcessor&) = delete;
     AudioProcessor& operator=(const AudioProcessor&) = delete;
 
-    // Makes params the current parameters and passes them through every
-    // effect's mapping.
-    void update_params(const AudioParams& params);
-
-    // Reads the configuration file into current_params and, when it could be
-    // opened, fans all parameters out to the chain. False when it cannot be
-    // opened.
-    bool load_config(const std::string& path);
+    // Passes all sixteen values through every effect's mapping (the
+    // parameter fan-out). The processor keeps no record of its own: the
+    // caller owns the values.
+    void apply(const AudioParams& params);
 
     // Runs every effect of the chain, in order, on one block: blocks of one
     // or two channels in one pipelined pass, any other block effect by effect.
@@ -76,7 +73,6 @@ public:
     std::string device_model;
 
 private:
-    void fan_out(const AudioParams& params);
     // Appends an effect to the chain and returns it by type.
     template <typename Effect>
     Effect* append(std::unique_ptr<Effect> effect);

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "audio_processor.h"
-
 namespace corvassa {
 
 const char* const kLogTag = "Corvassa";
@@ -208,12 +206,6 @@ bool read_config_file(const std::string& path, AudioParams& params) {
     AudioParams parsed = params;
     apply_text(contents, start, parsed);
     params = std::move(parsed);
-    return true;
-}
-
-bool AudioProcessor::load_config(const std::string& path) {
-    if (!read_config_file(path, current_params)) return false;
-    fan_out(current_params);
     return true;
 }
 

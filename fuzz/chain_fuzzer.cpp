@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/audio_processor.h"
+#include "jni/host_record.h"
 #include "core/config_loader.h"
 #include "effects/equalizer.h"
 #include "fuzz_support.h"
@@ -182,7 +183,7 @@ void reload(AudioProcessor* processor, FuzzedDataProvider& in) {
     }
     // As the JNI layer does: with no processor only the record takes it.
     if (processor != nullptr) {
-        if (processor->load_config(path)) check_states_after_gains(*processor);
+        if (load_config(processor, path)) check_states_after_gains(*processor);
     } else {
         read_config_file(path, current_params);
     }
@@ -197,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace corvassa::fuzz;
     FuzzedDataProvider in(data, size);
     current_params = AudioParams();
-    auto processor = std::make_unique<AudioProcessor>("Pixel");
+    auto processor = std::make_unique<AudioProcessor>(current_params, "Pixel");
     size_t budget = kMaxSamplesPerInput;
 
     for (size_t op = 0; op < kMaxOperations && in.remaining_bytes() > 0; ++op) {
@@ -205,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0: {
                 const AudioParams params = any_params(in);
                 if (processor) {
-                    processor->update_params(params);
+                    update_params(processor.get(), params);
                     check_states_after_gains(*processor);
                 } else {
                     current_params = params;
@@ -238,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!processor) {
                     const std::string device =
                         in.ConsumeBool() ? "MiPad 6" : in.ConsumeRandomLengthString(32);
-                    processor = std::make_unique<AudioProcessor>(device);
+                    processor = std::make_unique<AudioProcessor>(current_params, device);
                 }
         }
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/audio_processor.h"
+#include "jni/host_record.h"
 #include "core/config_loader.h"
 #include "fuzz_support.h"
 #include "lasting_states.h"
@@ -139,9 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same file through a processor and its twin.
     current_params = before;
     const char* device = size % 2 ? "MiPad" : "Pixel";
-    AudioProcessor processor(device), twin(device);
-    FUZZ_CHECK(processor.load_config(path), "load_config of a file that opened");
-    FUZZ_CHECK(twin.load_config(path), "load_config of a file that opened");
+    AudioProcessor processor(current_params, device), twin(current_params, device);
+    FUZZ_CHECK(load_config(&processor, path), "load_config of a file that opened");
+    FUZZ_CHECK(load_config(&twin, path), "load_config of a file that opened");
     const AudioParams loaded = current_params;
     FUZZ_CHECK(same_fields(loaded, read), "load_config and read_config_file differ");
 
@@ -151,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_file(path, oversized.data(), oversized.size());
     AudioParams untouched = before;
     FUZZ_CHECK(!read_config_file(path, untouched), "a file over the limit loaded");
-    FUZZ_CHECK(!processor.load_config(path), "a file over the limit loaded");
+    FUZZ_CHECK(!load_config(&processor, path), "a file over the limit loaded");
     std::remove(path.c_str());
     FUZZ_CHECK(same_fields(untouched, before), "a failed read changed the record");
     FUZZ_CHECK(same_fields(current_params, loaded), "a failed load changed current_params");

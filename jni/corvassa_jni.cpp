@@ -12,6 +12,7 @@
 #include "../core/audio_processor.h"
 #include "../core/config_loader.h"
 #include "../core/utf8.h"
+#include "host_record.h"
 
 using corvassa::AudioParams;
 using corvassa::AudioProcessor;
@@ -71,14 +72,6 @@ std::string copy_path(JNIEnv* env, jstring text, bool& ok) {
     return path;
 }
 
-// Loads the configuration into current_params; with a processor the values
-// also reach its effects. Without one nothing is lost: a processor built
-// later starts from them.
-bool load_config(const std::string& path) {
-    if (g_audio_processor != nullptr) return g_audio_processor->load_config(path);
-    return corvassa::read_config_file(path, current_params);
-}
-
 }  // namespace
 
 extern "C" {
@@ -91,10 +84,10 @@ JNIEXPORT void JNICALL Java_com_example_Corvassa_initAudioProcessor(JNIEnv* env,
         bool ok;
         const std::string device = copy_device_text(env, device_model, ok);
         if (!ok) return;
-        g_audio_processor = new AudioProcessor(device);
+        g_audio_processor = new AudioProcessor(current_params, device);
         const std::string path = copy_path(env, config_path, ok);
         if (!ok) return;
-        g_audio_processor->load_config(path);
+        corvassa::load_config(g_audio_processor, path);
     } catch (...) {
     }
 }
@@ -141,11 +134,7 @@ JNIEXPORT void JNICALL Java_com_example_Corvassa_updateAudioParams(
                 if (env->ExceptionCheck()) return;
             }
         }
-        if (g_audio_processor != nullptr) {
-            g_audio_processor->update_params(params);
-        } else {
-            current_params = params;
-        }
+        corvassa::update_params(g_audio_processor, params);
     } catch (...) {
     }
 }
@@ -162,7 +151,9 @@ JNIEXPORT jboolean JNICALL Java_com_example_Corvassa_loadConfig(JNIEnv* env, jcl
         bool ok;
         const std::string path = copy_path(env, config_path, ok);
         if (!ok) return JNI_FALSE;
-        return load_config(path) ? JNI_TRUE : JNI_FALSE;
+        // Without a processor nothing is lost: one built later starts from
+        // the values read.
+        return corvassa::load_config(g_audio_processor, path) ? JNI_TRUE : JNI_FALSE;
     } catch (...) {
         return JNI_FALSE;
     }

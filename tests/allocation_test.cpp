@@ -51,8 +51,8 @@ namespace {
 class AllocationTest : public FreshParams {};
 
 TEST_F(AllocationTest, ProcessingAllocatesNothingInSteadyState) {
-    AudioProcessor processor("MiPad");
-    processor.update_params(AudioParams());
+    AudioProcessor processor(current_params, "MiPad");
+    processor.apply(AudioParams());
     std::vector<float> block(4096 * 3);
     for (size_t i = 0; i < block.size(); ++i) block[i] = 0.001f * static_cast<float>(i % 1000) - 0.5f;
     // The first blocks may grow the reusable block and the per-channel states.
@@ -85,8 +85,8 @@ long long held_after(AudioProcessor& processor, size_t n, int32_t channels) {
 
 TEST_F(AllocationTest, HostileBlocksLeaveNoMemoryBehind) {
     constexpr size_t kKept = AudioProcessor::kKeptBlockSamples;
-    AudioProcessor processor("phone");
-    processor.update_params(AudioParams());
+    AudioProcessor processor(current_params, "phone");
+    processor.apply(AudioParams());
     EXPECT_LT(held_after(processor, 64, 2), 1024);  // states for two channels, a small block
     // The block stays for reuse up to 2^20 samples, and not beyond.
     EXPECT_EQ(held_after(processor, kKept, 2), static_cast<long long>((kKept - 64) * sizeof(float)));
@@ -98,8 +98,8 @@ TEST_F(AllocationTest, HostileBlocksLeaveNoMemoryBehind) {
 }
 
 TEST_F(AllocationTest, BlockWithoutMemoryIsLeftAsItWasAndLogged) {
-    AudioProcessor processor("phone");
-    processor.update_params(AudioParams());
+    AudioProcessor processor(current_params, "phone");
+    processor.apply(AudioParams());
     const size_t n = 3000000;
     std::vector<float> block(n);
     for (size_t i = 0; i < n; ++i) block[i] = 0.001f * static_cast<float>(i % 500);

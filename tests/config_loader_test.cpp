@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/audio_processor.h"
+#include "jni/host_record.h"
 #include "core/config_loader.h"
 #include "effects/bass_boost.h"
 #include "effects/equalizer.h"
@@ -190,22 +191,22 @@ TEST(ConfigLineTest, ValuesReadExactlyAsIstreamReadsThem) {
 class LoadConfigTest : public FreshParams {};
 
 TEST_F(LoadConfigTest, UnnamedKeysKeepTheirValuesAndAllAreFannedOut) {
-    AudioProcessor processor("phone");
+    AudioProcessor processor(current_params, "phone");
     ConfigFile first("bass_boost 5\n");
     ConfigFile second("treble_boost 1\n");
-    ASSERT_TRUE(processor.load_config(first.path()));
+    ASSERT_TRUE(load_config(&processor, first.path()));
     auto& bass = dynamic_cast<BassBoost&>(*processor.effects[0]);
     bass.gain = 0.0f;  // the second load must pass 5.0 to the bass boost again
-    ASSERT_TRUE(processor.load_config(second.path()));
+    ASSERT_TRUE(load_config(&processor, second.path()));
     EXPECT_EQ(current_params.bass_boost, 5.0f);
     EXPECT_EQ(current_params.treble_boost, 1.0f);
     EXPECT_EQ(bass.gain, 10.0f);
 }
 
 TEST_F(LoadConfigTest, EmptyFileFansOutCurrentValues) {
-    AudioProcessor processor("phone");
+    AudioProcessor processor(current_params, "phone");
     ConfigFile empty("");
-    EXPECT_TRUE(processor.load_config(empty.path()));
+    EXPECT_TRUE(load_config(&processor, empty.path()));
     EXPECT_EQ(dynamic_cast<SpatialEffect&>(*processor.effects[2]).width, 4.0f);
     EXPECT_EQ(processor.equalizer->gains, std::vector<float>(10, 4.0f));
 }
@@ -213,7 +214,7 @@ TEST_F(LoadConfigTest, EmptyFileFansOutCurrentValues) {
 // The load fails within a few seconds and writes the one log line.
 void expect_failed_load(AudioProcessor& processor, const std::string& path) {
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(within_seconds(10, [&] { return processor.load_config(path); }));
+    EXPECT_FALSE(within_seconds(10, [&] { return load_config(&processor, path); }));
     const std::string log = ::testing::internal::GetCapturedStderr();
     // liblog on a desktop writes each entry to standard error.
     const std::string message = kConfigOpenFailedMessage;
@@ -223,7 +224,7 @@ void expect_failed_load(AudioProcessor& processor, const std::string& path) {
 }
 
 TEST_F(LoadConfigTest, UnopenablePathLogsAndChangesNothing) {
-    AudioProcessor processor("phone");
+    AudioProcessor processor(current_params, "phone");
     current_params.name = "kept";
     for (const std::string path : {"/nonexistent/corvassa.conf", "", "/tmp"}) {
         SCOPED_TRACE(path);
@@ -286,9 +287,9 @@ private:
 
 TEST_F(LoadConfigTest, AnythingButASmallRegularFileFailsAtOnceAndChangesNothing) {
     const HostilePaths hostile;
-    AudioProcessor processor("phone");
+    AudioProcessor processor(current_params, "phone");
     ConfigFile good("clarity 3\neq2 5\n");
-    ASSERT_TRUE(processor.load_config(good.path()));
+    ASSERT_TRUE(load_config(&processor, good.path()));
     const AudioParams before = current_params;
     auto& bass = dynamic_cast<BassBoost&>(*processor.effects[0]);
     for (const std::string& path : hostile.paths()) {
@@ -315,16 +316,16 @@ TEST_F(LoadConfigTest, SaneSettingsAfterEnormousOnesSoundAtOnce) {
     for (const char* eq : {"1e19", "1e10", "1e30"}) {
         SCOPED_TRACE(eq);
         current_params = AudioParams();
-        AudioProcessor processor("phone");
+        AudioProcessor processor(current_params, "phone");
         ConfigFile enormous(std::string("bass_boost 3e38\neq4 ") + eq + "\neq6 " + eq + "\n");
         ConfigFile sane("bass_boost 2\neq4 2\neq6 2\n");
         std::vector<float> sine(960);
         for (size_t i = 0; i < sine.size(); ++i)
             sine[i] = 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * static_cast<float>(i / 2) / 48000.0f);
-        ASSERT_TRUE(processor.load_config(enormous.path()));
+        ASSERT_TRUE(load_config(&processor, enormous.path()));
         std::vector<float> block = sine;
         processor.process_samples(block.data(), block.data(), block.size(), 2, 48000);
-        ASSERT_TRUE(processor.load_config(sane.path()));
+        ASSERT_TRUE(load_config(&processor, sane.path()));
         block = sine;
         processor.process_samples(block.data(), block.data(), block.size(), 2, 48000);
         for (size_t i = 0; i < block.size(); ++i)

@@ -222,9 +222,9 @@ TEST(FastPathPropertyTest, Equalizer) {
 // The library's processor beside the literal chain, for one device, both
 // made from current_params.
 struct ChainPair {
-    explicit ChainPair(const char* device) : processor(device), chain(current_params, device) {}
+    explicit ChainPair(const char* device) : processor(current_params, device), chain(current_params, device) {}
     void update_params(const AudioParams& p) {
-        processor.update_params(p);
+        processor.apply(p);
         chain.update_params(p);
     }
     // One block through both; true when the outputs hold the same bits.
@@ -257,14 +257,14 @@ TEST_P(WholeChainTest, WithParameterChanges) {
         Random r(seed * 86028121);
         current_params = AudioParams();
         const char* device = random_device(r);
-        AudioProcessor processor(device);
+        AudioProcessor processor(current_params, device);
         reference::Chain chain(current_params, device);
         const int channels = r.uniform(1, 2);
         const int rate = r.pick<int>({44100, 48000, 96000, 22050});
         for (int b = 0; b < 50; ++b) {
             if (b == 0 || r.uniform(0, 9) == 0) {
                 const AudioParams p = r.params();
-                processor.update_params(p);
+                processor.apply(p);
                 chain.update_params(p);
             }
             const size_t n = static_cast<size_t>(r.uniform(1, 600)) * channels;
@@ -290,7 +290,7 @@ TEST_P(WholeChainTest, OnEveryBlockShape) {
         Random r(seed * 2654435761u);
         current_params = AudioParams();
         const char* device = random_device(r);
-        AudioProcessor processor(device);
+        AudioProcessor processor(current_params, device);
         reference::Chain chain(current_params, device);
         int channels = r.uniform(1, 2);
         int rate = r.pick<int>({44100, 48000, 96000, 22050, 8000});
@@ -298,7 +298,7 @@ TEST_P(WholeChainTest, OnEveryBlockShape) {
             if (b == 0 || r.uniform(0, 7) == 0) {
                 AudioParams p = r.params();
                 if (r.uniform(0, 5) == 0) p.eq_gains.assign(10, 0.0f);  // no band takes part
-                processor.update_params(p);
+                processor.apply(p);
                 chain.update_params(p);
             }
             if (r.uniform(0, 5) == 0)

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "core/audio_processor.h"
+#include "jni/host_record.h"
 #include "effects/bass_boost.h"
 #include "effects/clarity_enhancer.h"
 #include "effects/dynamic_range_compressor.h"
@@ -60,7 +61,7 @@ TEST(DeviceTest, PadIsACaseSensitiveSubstring) {
 class ProcessorTest : public FreshParams {};
 
 TEST_F(ProcessorTest, ChainHoldsSevenEffectsInOrder) {
-    AudioProcessor processor("phone");
+    AudioProcessor processor(current_params, "phone");
     ASSERT_EQ(processor.effects.size(), 7u);
     EXPECT_NE(dynamic_cast<BassBoost*>(processor.effects[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<TrebleBoost*>(processor.effects[1].get()), nullptr);
@@ -77,8 +78,7 @@ TEST_F(ProcessorTest, ChainHoldsSevenEffectsInOrder) {
 }
 
 TEST_F(ProcessorTest, ConstructionTakesRawValues) {
-    current_params = distinct_params();
-    AudioProcessor processor("MiPad");  // no device factor at construction either
+    AudioProcessor processor(distinct_params(), "MiPad");  // no device factor at construction either
     EXPECT_EQ(effect_at<BassBoost>(processor, 0).gain, 1.25f);
     EXPECT_EQ(effect_at<TrebleBoost>(processor, 1).gain, 1.5f);
     EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 0.75f);
@@ -93,13 +93,12 @@ TEST_F(ProcessorTest, ConstructionTakesRawValues) {
     EXPECT_EQ(processor.equalizer->gains, distinct_params().eq_gains);
 }
 
-TEST_F(ProcessorTest, UpdateParamsStoresRecordAndMapsEveryValue) {
-    AudioProcessor processor("phone");
+TEST_F(ProcessorTest, ApplyMapsEveryValueAndLeavesTheProcessWideRecordAlone) {
+    AudioProcessor processor(AudioParams(), "phone");
     const AudioParams p = distinct_params();
-    processor.update_params(p);
-    EXPECT_EQ(current_params.name, "distinct");
-    EXPECT_EQ(current_params.clarity, 3.0f);
-    EXPECT_EQ(current_params.eq_gains, p.eq_gains);
+    processor.apply(p);
+    EXPECT_EQ(current_params.name, "");
+    EXPECT_EQ(current_params.clarity, 2.0f);
     EXPECT_EQ(effect_at<BassBoost>(processor, 0).gain, 2.5f);
     EXPECT_EQ(effect_at<TrebleBoost>(processor, 1).gain, 3.0f);
     EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 1.5f);
@@ -110,49 +109,78 @@ TEST_F(ProcessorTest, UpdateParamsStoresRecordAndMapsEveryValue) {
         EXPECT_EQ(processor.equalizer->gains[j], p.eq_gains[j] + p.eq_gains[j]) << j;
 }
 
+TEST_F(ProcessorTest, TwoProcessorsKeepTheirOwnValues) {
+    AudioParams loud;
+    loud.volume_boost = 4.0f;
+    AudioProcessor a(AudioParams(), "phone"), b(loud, "phone");
+    a.apply(distinct_params());
+    b.apply(loud);
+    EXPECT_EQ(effect_at<VolumeBoost>(a, 4).gain, 0.75f);
+    EXPECT_EQ(effect_at<VolumeBoost>(b, 4).gain, 6.0f);
+    EXPECT_EQ(a.equalizer->gains[0], distinct_params().eq_gains[0] * 2.0f);
+    EXPECT_EQ(b.equalizer->gains[0], 4.0f);
+}
+
 TEST_F(ProcessorTest, SameValuesStillPassThroughTheMappings) {
-    AudioProcessor processor("phone");
+    AudioProcessor processor(AudioParams(), "phone");
     EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 2.0f);
-    processor.update_params(AudioParams());  // exactly the values it was built from
+    processor.apply(AudioParams());  // exactly the values it was built from
     EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 4.0f);
     EXPECT_EQ(effect_at<VolumeBoost>(processor, 4).gain, 3.0f);
     EXPECT_EQ(processor.equalizer->gains, std::vector<float>(10, 4.0f));
 }
 
-TEST_F(ProcessorTest, UpdateParamsWithCurrentParamsItselfRunsTheFanOut) {
-    AudioProcessor processor("phone");
+// What updateAudioParams does: the record becomes current_params and, with a
+// processor, reaches its effects.
+class HostRecordTest : public FreshParams {};
+
+TEST_F(HostRecordTest, UpdateParamsStoresTheRecordAndMapsIt) {
+    AudioProcessor processor(current_params, "phone");
+    update_params(&processor, distinct_params());
+    EXPECT_EQ(current_params.name, "distinct");
+    EXPECT_EQ(current_params.clarity, 3.0f);
+    EXPECT_EQ(current_params.eq_gains, distinct_params().eq_gains);
+    EXPECT_EQ(effect_at<ClarityEnhancer>(processor, 3).gain, 6.0f);
+
+    update_params(nullptr, AudioParams());  // without a processor only the record changes
+    EXPECT_EQ(current_params.clarity, 2.0f);
+    EXPECT_EQ(effect_at<ClarityEnhancer>(processor, 3).gain, 6.0f);
+}
+
+TEST_F(HostRecordTest, UpdateParamsWithCurrentParamsItselfRunsTheFanOut) {
+    AudioProcessor processor(current_params, "phone");
     current_params.name = "kept";
     current_params.bass_boost = 3.0f;
-    processor.update_params(current_params);
+    update_params(&processor, current_params);
     EXPECT_EQ(current_params.name, "kept");
     EXPECT_EQ(effect_at<BassBoost>(processor, 0).gain, 6.0f);
 }
 
-TEST_F(ProcessorTest, EmptyNameEmptiesCurrentName) {
-    AudioProcessor processor("phone");
+TEST_F(HostRecordTest, EmptyNameEmptiesCurrentName) {
+    AudioProcessor processor(current_params, "phone");
     current_params.name = "old";
-    processor.update_params(AudioParams());
+    update_params(&processor, AudioParams());
     EXPECT_EQ(current_params.name, "");
 }
 
-TEST_F(ProcessorTest, NewProcessorStartsFromLastParams) {
+TEST_F(HostRecordTest, NewProcessorStartsFromLastParams) {
     {
-        AudioProcessor first("phone");
-        first.update_params(distinct_params());
+        AudioProcessor first(current_params, "phone");
+        update_params(&first, distinct_params());
     }
-    AudioProcessor second("phone");
+    AudioProcessor second(current_params, "phone");
     EXPECT_EQ(effect_at<BassBoost>(second, 0).gain, 1.25f);  // raw, not mapped
     EXPECT_EQ(second.equalizer->gains, distinct_params().eq_gains);
 }
 
 TEST_F(ProcessorTest, ProcessSamplesRunsTheChainAndWritesBack) {
-    AudioProcessor processor("phone");
-    processor.update_params(AudioParams());
+    AudioProcessor processor(current_params, "phone");
+    processor.apply(AudioParams());
     std::vector<float> block(960);
     for (size_t i = 0; i < block.size(); ++i) block[i] = 0.01f * static_cast<float>(i % 7);
     AudioBuffer expected = make_buffer(block, 2);
-    AudioProcessor reference("phone");
-    reference.update_params(AudioParams());
+    AudioProcessor reference(current_params, "phone");
+    reference.apply(AudioParams());
     reference.process(expected);
 
     std::vector<float> out(block.size());
@@ -162,8 +190,8 @@ TEST_F(ProcessorTest, ProcessSamplesRunsTheChainAndWritesBack) {
 }
 
 TEST_F(ProcessorTest, BlocksAboveThirtyTwoChannelsAreOnlyClipped) {
-    AudioProcessor processor("MiPad");
-    processor.update_params(distinct_params());
+    AudioProcessor processor(current_params, "MiPad");
+    processor.apply(distinct_params());
     std::vector<float> stereo(960);
     for (size_t i = 0; i < stereo.size(); ++i) stereo[i] = 0.002f * static_cast<float>(i % 500) - 0.5f;
     processor.process_samples(stereo.data(), stereo.data(), stereo.size(), 2, 48000);

@@ -16,6 +16,7 @@
 #include <random>
 
 #include "core/audio_processor.h"
+#include "jni/host_record.h"
 #include "lasting_states.h"
 #include "test_support.h"
 
@@ -118,8 +119,8 @@ TEST_F(Soak, OneHourOfStereoStaysFiniteAndAllocatesNothing) {
     // One round of everything first: the C++ library caches a few things
     // for good on first use (the number parsing facets of the locale).
     {
-        AudioProcessor first(devices[0]);
-        for (const std::string& path : configs_) first.load_config(path);
+        AudioProcessor first(current_params, devices[0]);
+        for (const std::string& path : configs_) load_config(&first, path);
         std::vector<float> samples(kSamples, 0.1f);
         first.process_samples(samples.data(), samples.data(), kSamples, 2, 48000);
     }
@@ -127,7 +128,7 @@ TEST_F(Soak, OneHourOfStereoStaysFiniteAndAllocatesNothing) {
     std::vector<float> guarded(kGuard + kSamples + kGuard, kGuardValue);
     float* block = guarded.data() + kGuard;
     const long live_before = g_live_blocks.load();
-    auto processor = std::make_unique<AudioProcessor>(devices[0]);
+    auto processor = std::make_unique<AudioProcessor>(current_params, devices[0]);
     bool warmed_up = false;  // the first block grows the reusable block and states
     bool sane_params = true;
     long processing_allocations = 0;
@@ -138,16 +139,16 @@ TEST_F(Soak, OneHourOfStereoStaysFiniteAndAllocatesNothing) {
         const unsigned event = random() % 2048;
         if (event < 8) {
             sane_params = event != 0;
-            processor->update_params(random_params(!sane_params));
+            update_params(processor.get(), random_params(!sane_params));
         } else if (event < 10) {
             const std::string& path = configs_[random() % configs_.size()];
             // The sane file names no band it could poison; the others are
             // garbage, missing or a directory.
-            EXPECT_EQ(processor->load_config(path), path.find(".conf") != std::string::npos &&
+            EXPECT_EQ(load_config(processor.get(), path), path.find(".conf") != std::string::npos &&
                                                         path.find("missing") == std::string::npos);
         } else if (event < 11) {
             processor.reset();
-            processor = std::make_unique<AudioProcessor>(devices[random() % devices.size()]);
+            processor = std::make_unique<AudioProcessor>(current_params, devices[random() % devices.size()]);
             warmed_up = false;
         }
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/audio_processor.h"
+#include "jni/host_record.h"
 
 namespace corvassa::golden {
 
@@ -337,21 +338,21 @@ std::vector<Scenario> scenarios() {
 
 std::vector<std::vector<float>> run(const Scenario& scenario) {
     current_params = scenario.initial_params;
-    AudioProcessor processor(scenario.device_model);
+    AudioProcessor processor(current_params, scenario.device_model);
     std::vector<std::vector<float>> outputs;
     for (const Step& step : scenario.steps) {
         switch (step.kind) {
             case Step::kUpdateParams:
-                processor.update_params(step.params);
+                update_params(&processor, step.params);
                 break;
             case Step::kLoadConfig: {
                 TemporaryConfig file(step.config_text);
-                if (!processor.load_config(file.path()))
+                if (!load_config(&processor, file.path()))
                     throw std::runtime_error("cannot load " + file.path());
                 break;
             }
             case Step::kLoadMissingConfig:
-                if (processor.load_config("/nonexistent/corvassa-golden.conf"))
+                if (load_config(&processor, "/nonexistent/corvassa-golden.conf"))
                     throw std::runtime_error("a missing configuration file loaded");
                 break;
             case Step::kProcess: {
