@@ -86,8 +86,8 @@ class ExamplesTest {
      * What flat gives a fresh processor at 48 kHz: each mono sample times
      * the compressor's gain, bit for bit, a gain that fades in from -67.6 dB
      * (its envelope starts at 0 and rises with the 50 ms release; no value
-     * of the file changes that) and from the 48th block of 480 frames on
-     * stays 0.99992847. Stereo pairs also pass the widener's sums, which
+     * of the file changes that) and from 480 ms on (block 48 of 480
+     * frames, counting from 0) stays 0.99992847. Stereo pairs also pass the widener's sums, which
      * round each sample by at most 2^-23 of its frame's peak.
      */
     @ParameterizedTest
