@@ -194,3 +194,14 @@ test("a bad upload or request gets one line and a 4xx; the server keeps serving"
   const after = await page.request.post("/api/response", { form: { page: own, values: Array(16).fill("2").join(",") } });
   expect(after.ok()).toBe(true);
 });
+
+test("every preset in the menu sets the controls to its file's values", async ({ page }) => {
+  await h.openPage(page);
+  for (const name of ["flat", "warm", "flat-pad", "warm-pad"]) {
+    await page.selectOption("#preset", name);
+    const values = h.presetValues(name);
+    for (const key of Object.keys(values)) {
+      await expect(page.locator(`#n-${key}`), `${name}: ${key}`).toHaveValue(values[key]);
+    }
+  }
+});

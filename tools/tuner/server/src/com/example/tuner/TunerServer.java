@@ -93,6 +93,8 @@ public final class TunerServer {
         page("/uPlot.css", chart.resolve("uPlot.min.css"), "text/css; charset=utf-8");
         page("/presets/flat.conf", root.resolve("examples/flat.conf"), "text/plain; charset=utf-8");
         page("/presets/warm.conf", root.resolve("examples/warm.conf"), "text/plain; charset=utf-8");
+        page("/presets/flat-pad.conf", root.resolve("examples/flat-pad.conf"), "text/plain; charset=utf-8");
+        page("/presets/warm-pad.conf", root.resolve("examples/warm-pad.conf"), "text/plain; charset=utf-8");
         routes.put("/api/session", new Route("POST", this::session));
         routes.put("/api/response", new Route("POST", this::response));
         routes.put("/api/render", new Route("POST", this::render));
