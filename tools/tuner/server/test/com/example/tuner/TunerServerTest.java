@@ -43,8 +43,8 @@ class TunerServerTest {
         Files.writeString(chart.resolve("uPlot.iife.min.js"), "\n");
         Files.writeString(chart.resolve("uPlot.min.css"), "\n");
         Path examples = Files.createDirectories(root.resolve("examples"));
-        Files.writeString(examples.resolve("flat.conf"), "\n");
-        Files.writeString(examples.resolve("warm.conf"), "\n");
+        for (String preset : new String[] {"flat", "warm", "flat-pad", "warm-pad"})
+            Files.writeString(examples.resolve(preset + ".conf"), "\n");
         Path launcher = Path.of(System.getProperty("corvassa.bin"), "corvassa-tuner");
         server = new ProcessBuilder(launcher.toString(), "--root", root.toString(), "--port", "0")
                 .redirectError(ProcessBuilder.Redirect.INHERIT).start();
