@@ -1,6 +1,13 @@
-package com.example.tools;
+package com.example.tuner;
 
 import com.example.Corvassa;
+import com.example.tools.Chain;
+import com.example.tools.ConfigFile;
+import com.example.tools.DemoPiece;
+import com.example.tools.LevelMeter;
+import com.example.tools.ResponseMeasurement;
+import com.example.tools.Settings;
+import com.example.tools.WavSource;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;

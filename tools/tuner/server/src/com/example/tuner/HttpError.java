@@ -1,4 +1,4 @@
-package com.example.tools;
+package com.example.tuner;
 
 /** A request the tuner cannot serve: an HTTP 4xx status and one line that says why. */
 final class HttpError extends Exception {

@@ -1,4 +1,4 @@
-package com.example.tools;
+package com.example.tuner;
 
 import java.util.List;
 

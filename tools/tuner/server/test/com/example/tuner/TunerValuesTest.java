@@ -1,9 +1,13 @@
-package com.example.tools;
+package com.example.tuner;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.example.tools.Chain;
+import com.example.tools.ConfigFile;
+import com.example.tools.ResponseMeasurement;
+import com.example.tools.Settings;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;

@@ -1,5 +1,8 @@
-package com.example.tools;
+package com.example.tuner;
 
+import com.example.tools.ConfigFile;
+import com.example.tools.Settings;
+import com.example.tools.WavWriter;
 import com.sun.net.httpserver.HttpExchange;
 import com.sun.net.httpserver.HttpServer;
 import java.io.IOException;
@@ -63,10 +66,11 @@ public final class TunerServer {
 
     private TunerServer(Path root, int requestedPort, Workbench workbench) throws IOException {
         this.workbench = workbench;
-        Path web = root.resolve("tools/tuner");
-        Path chart = web.resolve("node_modules/uplot/dist");
+        Path tuner = root.resolve("tools/tuner");
+        Path web = tuner.resolve("page");
+        Path chart = tuner.resolve("node_modules/uplot/dist");
         if (!Files.isRegularFile(chart.resolve("uPlot.iife.min.js"))) {
-            throw new IOException("the charting library is missing: run npm ci in " + web);
+            throw new IOException("the charting library is missing: run npm ci in " + tuner);
         }
         page("/", web.resolve("index.html"), "text/html; charset=utf-8");
         page("/app.js", web.resolve("app.js"), "text/javascript; charset=utf-8");
@@ -97,27 +101,24 @@ public final class TunerServer {
         System.setProperty("java.awt.headless", "true");
         int port = DEFAULT_PORT;
         Path root = Path.of(".");
-        try {
-            for (int i = 0; i < args.length; i++) {
-                switch (args[i]) {
-                    case "--port":
-                        port = Integer.parseInt(Settings.value(args, i++));
-                        if (port < 0 || port > 65535) throw new UsageException("--port takes 0 to 65535");
-                        break;
-                    case "--root":
-                        root = Path.of(Settings.value(args, i++));
-                        break;
-                    case "--help":
-                    case "-h":
-                        System.out.println(USAGE);
-                        return;
-                    default:
-                        throw new UsageException("unexpected argument " + args[i]);
-                }
+        for (int i = 0; i < args.length; i++) {
+            String option = args[i];
+            if (option.equals("--help") || option.equals("-h")) {
+                System.out.println(USAGE);
+                return;
             }
-        } catch (UsageException | NumberFormatException e) {
-            System.err.println("corvassa-tuner: " + e.getMessage() + "\n" + USAGE);
-            System.exit(2);
+            if (!option.equals("--port") && !option.equals("--root")) usageError("unexpected argument " + option);
+            if (++i == args.length) usageError(option + " needs a value");
+            if (option.equals("--root")) {
+                root = Path.of(args[i]);
+                continue;
+            }
+            try {
+                port = Integer.parseInt(args[i]);
+            } catch (NumberFormatException e) {
+                port = -1;
+            }
+            if (port < 0 || port > 65535) usageError("--port takes a whole number from 0 to 65535, not " + args[i]);
         }
         try {
             Path scratch = Files.createTempDirectory("corvassa-tuner");
@@ -130,6 +131,11 @@ public final class TunerServer {
             System.err.println("corvassa-tuner: " + e.getMessage());
             System.exit(1);
         }
+    }
+
+    private static void usageError(String message) {
+        System.err.println("corvassa-tuner: " + message + "\n" + USAGE);
+        System.exit(2);
     }
 
     private void page(String path, Path file, String type) throws IOException {

@@ -1,5 +1,6 @@
-package com.example.tools;
+package com.example.tuner;
 
+import com.example.tools.WavWriter;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.UncheckedIOException;

@@ -1,4 +1,4 @@
-package com.example.tools;
+package com.example.tuner;
 
 /**
  * Integrated loudness after ITU-R BS.1770-4, in LUFS: K-weighting (a high

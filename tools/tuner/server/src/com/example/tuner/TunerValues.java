@@ -1,5 +1,7 @@
-package com.example.tools;
+package com.example.tuner;
 
+import com.example.tools.ConfigFile;
+import com.example.tools.Settings;
 import java.util.Locale;
 
 /** The sixteen values on the tuner's page and the device text they are meant for. */

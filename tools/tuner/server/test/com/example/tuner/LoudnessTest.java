@@ -1,4 +1,4 @@
-package com.example.tools;
+package com.example.tuner;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
