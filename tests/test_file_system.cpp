@@ -99,7 +99,8 @@ struct TestFileSystem::Server {
             fuse_unmount(session);
         }
         report += '\n';
-        if (write(ready, report.data(), report.size()) < 0) {}
+        const ssize_t sent = write(ready, report.data(), report.size());
+        static_cast<void>(sent);  // a parent that is gone reads nothing anyway
         close(ready);
         if (report == "\n") {
             fuse_loop(session);
@@ -137,7 +138,7 @@ TestFileSystem::TestFileSystem(std::vector<TestFile> files) : server_(std::make_
     }
     close(ready[1]);
     std::string report;
-    char c;
+    char c = 0;
     while (read(ready[0], &c, 1) == 1 && c != '\n') report += c;
     close(ready[0]);
     if (server_->child < 0 || !report.empty() || c != '\n') {

@@ -16,10 +16,10 @@ struct TestFile {
     int read_delay_ms = 0;
 };
 
-// A FUSE file system of regular files, served by a thread of the test
-// process, for what no local file does: reads that fail with EINTR, reads
-// that take seconds. Reads bypass the page cache, so every read() of a
-// client reaches the file's behaviour.
+// A FUSE file system of regular files, served by a child process, for what
+// no local file does: reads that fail with EINTR, reads that take long.
+// Reads bypass the page cache, so every read() of a client meets the file's
+// behaviour (which a file keeps for as long as the file system is mounted).
 class TestFileSystem {
 public:
     // Mounts the files in a fresh directory. Where FUSE cannot work (no
