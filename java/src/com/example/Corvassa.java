@@ -37,7 +37,7 @@ public final class Corvassa {
      *     Pass a short text such as {@code Build.MODEL}: it is copied whole
      *     while the class is locked and kept by the processor and every
      *     effect, so a huge one stalls the audio (50M characters: about 0.2 s
-     *     here and 400 MB held, then about 10 ms in every
+     *     on a desktop and 400 MB held, then about 10 ms in every
      *     {@link #updateAudioParams} and {@link #loadConfig})
      */
     public static synchronized native void initAudioProcessor(String configPath, String deviceModel);

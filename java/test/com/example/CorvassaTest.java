@@ -303,8 +303,8 @@ class CorvassaTest {
         String longest = "/".repeat(4095 - good.length()) + good;
         assertTrue(Corvassa.loadConfig(longest));
         assertFalse(Corvassa.loadConfig("/" + longest));
-        // 16M characters used to take about 25 ms a call, copied and
-        // converted under the class lock; now the length alone decides.
+        // Copying and converting 16M characters would take about 25 ms a
+        // call under the class lock: the length alone refuses them.
         String huge = "/".repeat(16 << 20) + good;
         assertTimeoutPreemptively(Duration.ofMillis(250), () -> {
             for (int i = 0; i < 40; i++) assertFalse(Corvassa.loadConfig(huge));
