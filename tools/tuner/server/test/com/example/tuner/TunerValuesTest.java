@@ -49,9 +49,9 @@ class TunerValuesTest {
         settings.configPath = file.toString();
         settings.device = device;
         Chain.open(settings);
-        float[] loaded = ResponseMeasurement.impulseResponse(Workbench.RESPONSE_RATE);
+        float[] loaded = ResponseMeasurement.impulseResponse(Workbench.CHECK_RATE);
         Chain.open(device, shown.params, shown.eqGains);
-        float[] direct = ResponseMeasurement.impulseResponse(Workbench.RESPONSE_RATE);
+        float[] direct = ResponseMeasurement.impulseResponse(Workbench.CHECK_RATE);
         Chain.close();
         assertArrayEquals(bits(direct), bits(loaded));
     }
