@@ -158,24 +158,38 @@ private:
     int fd_;
 };
 
+// A read interrupted this many times in one load fails it like a read error:
+// a file system can answer EINTR to every read, and retrying without end
+// would hold the caller (and the class lock) for good.
+constexpr int kMaxInterruptedReads = 16;
+
+bool small_regular_file(const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_size <= static_cast<off_t>(kMaxConfigBytes);
+}
+
 // The whole file at path, when it is a regular file of at most
-// kMaxConfigBytes that reads to its end. O_NONBLOCK keeps a FIFO without a
-// writer from blocking the open; the type is checked on the opened
-// descriptor, so a path swapped in between cannot slip through. The size is
-// checked while reading too: some files report none.
+// kMaxConfigBytes that reads to its end. Nothing else is ever opened, as an
+// open alone acts on some files: it lets a writer waiting on a FIFO go on
+// (to die of SIGPIPE on its first write), makes a terminal the controlling
+// one of a session leader, runs a device driver's open. The type is looked
+// at before opening and checked again on the opened descriptor, so a path
+// swapped in between cannot slip through; should the swap bring a FIFO or a
+// terminal, O_NONBLOCK keeps the open from waiting for a writer and O_NOCTTY
+// keeps the terminal from becoming the controlling one. The size is checked
+// while reading too: some files report none. Reads of a regular file still
+// take as long as its storage takes.
 bool read_small_regular_file(const std::string& path, std::string& contents) {
     if (path.find('\0') != std::string::npos) return false;  // names no file
-    contents.resize(kMaxConfigBytes + 1);
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) return false;
     struct stat info;
-    if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size > static_cast<off_t>(kMaxConfigBytes))
-        return false;
+    if (stat(path.c_str(), &info) != 0 || !small_regular_file(info)) return false;
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !small_regular_file(info)) return false;
+    contents.resize(kMaxConfigBytes + 1);
     size_t total = 0;
+    int interrupted = 0;
     for (;;) {
         const ssize_t got = read(file.get(), &contents[total], contents.size() - total);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedReads) continue;
         if (got < 0) return false;  // EIO and the like: the file did not read to its end
         if (got == 0) break;
         total += static_cast<size_t>(got);

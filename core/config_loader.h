@@ -22,8 +22,10 @@ constexpr size_t kMaxConfigBytes = 64 * 1024;
 // the start is skipped. Only a regular file of at most kMaxConfigBytes that
 // reads to its end counts: anything else (missing, a directory, a FIFO, a
 // device, a socket, too large, a read error, a path with a NUL byte) writes
-// the log line and returns false, and params is then unchanged. Nothing
-// blocks: the file is opened without waiting for a writer.
+// the log line and returns false, and params is then unchanged. Nothing but
+// a regular file is ever opened, so no open waits or acts on anything; the
+// call takes as long as the file's reads take, which on slow storage (a
+// network or FUSE file system, a sleeping card) can be seconds.
 bool read_config_file(const std::string& path, AudioParams& params);
 
 // The whole file at path as read_config_file reads it, without the log

@@ -1,5 +1,7 @@
 #include "java_strings.h"
 
+#include <limits.h>
+
 #include <cstdint>
 
 #include "../core/utf8.h"
@@ -28,6 +30,7 @@ std::string copy_path(JNIEnv* env, jstring text, bool& ok) {
     ok = true;
     if (text == nullptr) return std::string();
     const jsize length = env->GetStringLength(text);
+    if (length < 0 || length >= PATH_MAX) return std::string();
     const jchar* chars = env->GetStringChars(text, nullptr);
     if (chars == nullptr) {
         ok = false;

@@ -1,6 +1,6 @@
 # Lists the dynamic symbols that LIBRARY defines and fails unless they are
-# exactly EXPECTED (names separated by commas), by default the five native
-# methods of com.example.Corvassa.
+# exactly the five native methods of com.example.Corvassa, or the names
+# EXPECTED lists (separated by semicolons) when it is given.
 find_program(NM NAMES nm REQUIRED)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
@@ -17,7 +17,7 @@ foreach(line IN LISTS lines)
 endforeach()
 list(SORT exported)
 if(DEFINED EXPECTED)
-  string(REPLACE "," ";" expected "${EXPECTED}")
+  set(expected ${EXPECTED})
   list(SORT expected)
 else()
   set(expected

@@ -1,14 +1,20 @@
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <locale>
 #include <sstream>
+#include <thread>
 
 #include "core/audio_processor.h"
 #include "jni/host_record.h"
@@ -16,6 +22,7 @@
 #include "effects/bass_boost.h"
 #include "effects/equalizer.h"
 #include "effects/spatial_effect.h"
+#include "test_file_system.h"
 #include "test_support.h"
 
 namespace corvassa::test {
@@ -420,6 +427,7 @@ public:
         rmdir(dir_.c_str());
     }
     const std::vector<std::string>& paths() const { return paths_; }
+    std::string fifo() const { return dir_ + "/fifo"; }
 
 private:
     std::string dir_;
@@ -442,6 +450,100 @@ TEST_F(LoadConfigTest, AnythingButASmallRegularFileFailsAtOnceAndChangesNothing)
         EXPECT_EQ(current_params.eq_gains, before.eq_gains);
         EXPECT_EQ(bass.gain, -1.0f);
     }
+}
+
+// Files whose reads misbehave, served through FUSE: reads interrupted
+// forever fail the load like any read error; a few interruptions, or reads
+// that take long, still load the file, in as long as the reads take.
+TEST_F(LoadConfigTest, InterruptedAndSlowReads) {
+    const std::string contents = "clarity 9\neq2 7\n";
+    TestFileSystem fs({{"interrupted", contents, -1, 0},
+                       {"interrupted-thrice", contents, 3, 0},
+                       {"slow", contents, 0, 300}});
+    if (!fs.mounted()) GTEST_SKIP() << fs.why();
+    AudioProcessor processor(current_params, "phone");
+    ConfigFile good("clarity 3\n");
+    ASSERT_TRUE(load_config(&processor, good.path()));
+    auto& bass = dynamic_cast<BassBoost&>(*processor.effects[0]);
+    bass.gain = -1.0f;  // a fan-out would map it again
+    expect_failed_load(processor, fs.path("interrupted"));
+    EXPECT_EQ(current_params.clarity, 3.0f);
+    EXPECT_EQ(current_params.eq_gains[1], 2.0f);
+    EXPECT_EQ(bass.gain, -1.0f);
+
+    for (const char* name : {"interrupted-thrice", "slow"}) {
+        SCOPED_TRACE(name);
+        current_params.clarity = 3.0f;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(within_seconds(10, [&] { return load_config(&processor, fs.path(name)); }));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(current_params.clarity, 9.0f);
+        EXPECT_EQ(current_params.eq_gains[1], 7.0f);
+        if (std::string(name) == "slow") {
+            EXPECT_GE(took, std::chrono::milliseconds(300));
+        }
+    }
+}
+
+// A writer waiting in open() for a reader of a FIFO is not let through by a
+// load of that FIFO: it would go on to write into a pipe nobody reads.
+TEST_F(LoadConfigTest, WriterWaitingOnAFifoKeepsWaiting) {
+    const HostilePaths hostile;
+    const std::string fifo = hostile.fifo();
+    std::atomic<pid_t> writer_tid{0};
+    std::atomic<bool> opened{false};
+    std::thread writer([&] {
+        writer_tid = static_cast<pid_t>(syscall(SYS_gettid));
+        const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+        opened = true;
+        if (fd >= 0) close(fd);
+    });
+    // Wait until the writer sleeps (in open, as nothing else can block it).
+    while (writer_tid == 0) std::this_thread::yield();
+    const std::string stat_path = "/proc/self/task/" + std::to_string(writer_tid.load()) + "/stat";
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream stat(stat_path);
+        std::string line;
+        std::getline(stat, line);
+        const size_t state = line.rfind(')');
+        if (state != std::string::npos && line.compare(state, 3, ") S") == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(opened);
+
+    AudioProcessor processor(current_params, "phone");
+    expect_failed_load(processor, fifo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(opened) << "the load released the writer";
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // lets it go
+    writer.join();
+    if (reader >= 0) close(reader);
+}
+
+// A session leader without a controlling terminal takes the first terminal
+// it opens without O_NOCTTY as its own, and dies of SIGHUP when it hangs up.
+TEST(ConfigFileTest, TerminalNeverBecomesTheControllingOne) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr)
+        GTEST_SKIP() << "no pseudo-terminal here: " << std::strerror(errno);
+    const std::string terminal = ptsname(master);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setsid() < 0) _exit(2);
+        AudioParams params;
+        if (read_config_file(terminal, params)) _exit(3);
+        // /dev/tty opens only for a process with a controlling terminal.
+        _exit(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC) < 0 ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(within_seconds(10, [&] { return waitpid(child, &status, 0); }), child);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the terminal became the controlling one, 2: no new session, 3: it loaded";
 }
 
 TEST(ConfigFileTest, ByteOrderMarkIsSkippedAtTheStartOnly) {

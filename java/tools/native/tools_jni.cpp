@@ -59,6 +59,25 @@ JNIEXPORT jint JNICALL Java_com_example_tools_ToolsLibrary_maxConfigBytes(JNIEnv
     return static_cast<jint>(corvassa::kMaxConfigBytes);
 }
 
+JNIEXPORT jobjectArray JNICALL Java_com_example_tools_ToolsLibrary_configKeys(JNIEnv* env, jclass) {
+    try {
+        jclass string_class = env->FindClass("java/lang/String");
+        if (string_class == nullptr) return nullptr;
+        jobjectArray keys = env->NewObjectArray(corvassa::kConfigFieldCount, string_class, nullptr);
+        if (keys == nullptr) return nullptr;
+        for (int f = 0; f < corvassa::kConfigFieldCount; ++f) {
+            const std::string key = f < 6 ? corvassa::kConfigKeys[f] : "eq" + std::to_string(f - 5);
+            jstring text = env->NewStringUTF(key.c_str());
+            if (text == nullptr) return nullptr;
+            env->SetObjectArrayElement(keys, f, text);
+            env->DeleteLocalRef(text);
+        }
+        return keys;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 JNIEXPORT jint JNICALL Java_com_example_tools_ToolsLibrary_readConfigFile(JNIEnv* env, jclass,
                                                                           jstring path,
                                                                           jobjectArray contents) {

@@ -9,7 +9,10 @@ const $ = (id) => document.getElementById(id);
 
 const state = {
   values: new Array(COUNT).fill(DEFAULT_VALUE),  // floats, as the library holds them
+  raw: false,         // the raw defaults: no config file, no values sent, nothing mapped
   device: "",
+  page: null,         // this page's session on the server
+  input: null,        // the audio this page works on: { id, name, channels, rate, ... }
   render: null,       // the last render's figures
   renderSerial: 0,
   curveSerial: 0,
@@ -42,10 +45,18 @@ async function request(url, options, read = "json") {
   }
 }
 
+// What the chain runs with as the page shows it, and the audio it works on.
+function chainFields(extra) {
+  const fields = new URLSearchParams({ page: state.page || "", input: state.input ? state.input.id : "",
+    device: state.device });
+  if (state.raw) fields.set("chain", "raw");
+  else fields.set("values", state.values.map(U.floatText).join(","));
+  for (const [k, v] of Object.entries(extra || {})) fields.set(k, v);
+  return fields;
+}
+
 function form(extra) {
-  const body = new URLSearchParams({ device: state.device, values: state.values.map(U.floatText).join(",") });
-  for (const [k, v] of Object.entries(extra || {})) body.set(k, v);
-  return { method: "POST", body };
+  return { method: "POST", body: chainFields(extra) };
 }
 
 // --- Controls -------------------------------------------------------------
@@ -70,7 +81,7 @@ function controlRow(parent, index, label, key, min, max) {
   parent.appendChild(row);
   const slider = row.querySelector("input[type=range]");
   const field = row.querySelector("input[type=text]");
-  slider.addEventListener("input", () => setValue(index, Number(slider.value), field));
+  slider.addEventListener("input", () => setValue(index, Number(slider.value), slider));
   field.addEventListener("change", () => {
     const value = Number(field.value.trim());
     if (field.value.trim() === "" || !Number.isFinite(value) || !Number.isFinite(Math.fround(value))) {
@@ -84,47 +95,58 @@ function controlRow(parent, index, label, key, min, max) {
   return { slider, field, unit: row.querySelector(".unit") };
 }
 
+// A value moved by hand: the chain now runs with the values shown, mapped.
 function setValue(index, value, except) {
   state.values[index] = Math.fround(value);
+  state.raw = false;
+  showPreset("edited");
   showValues(except);
   changed();
 }
 
+// Every view of the values from state.values: the field, the slider (but not
+// the one being dragged, `except`), the unit text; the curve and the
+// downloads follow in changed().
 function showValues(except) {
   rows.forEach((row, i) => {
     const v = state.values[i];
-    if (row.field !== except) row.field.value = U.floatText(v);
+    row.field.value = U.floatText(v);
     row.field.classList.remove("invalid");
-    row.slider.value = v;
+    if (row.slider !== except) row.slider.value = v;
   });
   showUnits();
 }
 
-// What the effects make of the values, as the server reads it from the
-// library: one text per value, and whether the device text names a tablet.
+// What the effects make of the values (or hold as built, for the raw
+// defaults), as the server reads it from the library: one text per value,
+// and whether the tablet factors apply.
 async function showUnits() {
   const serial = ++state.unitSerial;
   try {
     const answer = await request("/api/units", form());
     if (serial !== state.unitSerial) return;  // a newer request is on its way
     rows.forEach((row, i) => { row.unit.textContent = answer.units[i]; });
-    $("pad-note").hidden = !answer.tablet;
+    $("pad-note").hidden = !answer.tabletFactors;
   } catch (e) {
     if (serial === state.unitSerial) showError("units: " + e.message);
   }
 }
 
-function setAll(values) {
+function setAll(values, raw = false) {
   state.values = values.map(Math.fround);
+  state.raw = raw;
   showValues(null);
   changed();
 }
 
 // A change redraws the curve at once and renders the audio once the
-// controls have been still for a moment.
+// controls have been still for a moment; until then no figure of the
+// previous values is shown, and the download links name the new ones.
 let renderTimer = null;
 function changed() {
   drawResponse();
+  showPending();
+  showDownloads();
   clearTimeout(renderTimer);
   renderTimer = setTimeout(() => {
     renderTimer = null;
@@ -138,7 +160,7 @@ const EFFECT_COLORS = ["#d62728", "#1f77b4", "#17becf", "#7f7f7f", "#2ca02c"];
 let chart = null;
 let curves = null;  // the last answer: frequencies and curves
 
-function makeChart(names) {
+function makeChart(names, rate) {
   if (chart) chart.destroy();
   const series = [{ label: "Hz", value: (u, v) => (v == null ? "" : v.toFixed(1) + " Hz") }];
   names.forEach((name, i) => series.push({
@@ -152,7 +174,7 @@ function makeChart(names) {
   chart = new uPlot({
     width: Math.max(400, box.clientWidth),
     height: 380,
-    scales: { x: { time: false, distr: 3, log: 10, range: [20, 24000] }, y: { auto: true } },
+    scales: { x: { time: false, distr: 3, log: 10, range: [20, rate / 2] }, y: { auto: true } },
     axes: [
       { label: "frequency (Hz)", values: (u, ticks) => ticks.map((t) => (t >= 1000 ? t / 1000 + "k" : t)) },
       { label: "dB" },
@@ -160,6 +182,7 @@ function makeChart(names) {
     cursor: { drag: { x: false, y: false } },
     series,
   }, [[], ...names.map(() => [])], box);
+  chart.rate = rate;
 }
 
 async function drawResponse() {
@@ -169,7 +192,11 @@ async function drawResponse() {
     const answer = await request("/api/response", form({ effects: effects ? "1" : "0" }));
     if (serial !== state.curveSerial) return;  // a newer request is on its way
     const names = answer.curves.map((c) => c.name);
-    if (!chart || chart.series.length !== names.length + 1) makeChart(names);
+    const note = state.raw && effects ? "; the raw defaults have no values to set one effect alone: whole chain only" : "";
+    $("response-title").textContent = `Response at ${answer.rate} Hz (the audio's rate), small signal${note}`;
+    if (!chart || chart.series.length !== names.length + 1 || chart.rate !== answer.rate) {
+      makeChart(names, answer.rate);
+    }
     chart.setData([answer.frequencies, ...answer.curves.map((c) => c.db)]);
     curves = answer;
     clearError();
@@ -184,8 +211,10 @@ async function render() {
   const serial = ++state.renderSerial;
   try {
     const answer = await request("/api/render", form({ block: $("block").value }));
+    if (serial !== state.renderSerial) return;
+    const key = new URLSearchParams({ page: state.page, render: answer.render });
     const [dry, processed] = await Promise.all(["dry", "processed"].map(async (which) =>
-      new Float32Array(await request("/api/audio?which=" + which, {}, "arrayBuffer"))));
+      new Float32Array(await request(`/api/audio?${key}&which=${which}`, {}, "arrayBuffer"))));
     if (serial !== state.renderSerial) return;
     state.render = answer;
     showFigures(answer);
@@ -196,17 +225,48 @@ async function render() {
   }
 }
 
+// Levels with their sign, as the command-line tools print them.
+function signed(value, digits) {
+  const text = value.toFixed(digits);
+  return value > 0 && Number(text) !== 0 ? "+" + text : text;
+}
+
 function lufs(value) {
-  return value == null ? "-inf" : value.toFixed(1) + " LUFS";
+  return value == null ? "-inf LUFS" : signed(value, 1) + " LUFS";
 }
 
 function dbfs(value) {
-  return value == null ? "-inf" : value.toFixed(2) + " dBFS";
+  return value == null ? "-inf dBFS" : signed(value, 2) + " dBFS";
+}
+
+function showSource(input) {
+  $("source-name").textContent = `${input.name}: ${input.channels} ch, ${input.rate} Hz, `
+    + `${input.seconds.toFixed(2)} s`;
+}
+
+// The figures wait for the render of the values shown.
+function showPending() {
+  for (const id of ["lufs-dry", "lufs-processed", "peak", "rms", "over", "clipped"]) $(id).textContent = "…";
+  $("figures").setAttribute("aria-busy", "true");
+  $("over-warning").hidden = true;
+}
+
+// Each link names this page's audio, the values and the block size shown now:
+// the server renders exactly that (or hands over its render of it).
+function showDownloads() {
+  for (const format of ["float", "pcm16"]) {
+    const link = $("download-" + format);
+    if (state.page && state.input) {
+      link.href = "/api/download?" + chainFields({ block: $("block").value, format });
+    } else {
+      link.removeAttribute("href");
+    }
+  }
 }
 
 function showFigures(r) {
-  $("source-name").textContent = `${r.input.name}: ${r.input.channels} ch, ${r.input.rate} Hz, `
-    + `${r.input.seconds.toFixed(2)} s`;
+  showSource(r.input);
+  $("figures").removeAttribute("aria-busy");
   $("lufs-dry").textContent = lufs(r.lufsDry);
   $("lufs-processed").textContent = lufs(r.lufsProcessed);
   $("peak").textContent = dbfs(r.peakDb);
@@ -340,12 +400,16 @@ function showPosition() {
 
 // --- Presets, import and export -------------------------------------------
 
-async function importText(bytes, name) {
+// The preset menu names where the values come from.
+function showPreset(value) {
+  $("preset").value = value;
+}
+
+async function importText(bytes, name, preset) {
   const answer = await request("/api/import", { method: "POST", body: bytes });
   const list = $("skipped");
   list.innerHTML = "";
-  const lines = [`${name}: ${answer.applied} lines applied, ${answer.skipped.length} skipped or read only in part`,
-    ...answer.skipped];
+  const lines = [`${name}: ${answer.applied} lines applied, ${answer.skipped.length} skipped or read only in part`, ...answer.skipped];
   lines.forEach((line, i) => {
     const item = document.createElement("li");
     if (i === 0) item.className = "title";
@@ -353,18 +417,19 @@ async function importText(bytes, name) {
     list.appendChild(item);
   });
   list.hidden = answer.skipped.length === 0;
+  showPreset(preset);
   setAll(answer.values);
 }
 
 async function choosePreset() {
   const preset = $("preset").value;
   try {
-    if (preset === "defaults") {
+    if (preset === "mapped" || preset === "raw") {
       $("skipped").hidden = true;
-      setAll(new Array(COUNT).fill(DEFAULT_VALUE));
+      setAll(new Array(COUNT).fill(DEFAULT_VALUE), preset === "raw");
     } else {
       const text = await request(`/presets/${preset}.conf`, {}, "arrayBuffer");
-      await importText(text, preset + ".conf");
+      await importText(text, preset + ".conf", preset);
     }
     clearError();
   } catch (e) {
@@ -374,7 +439,7 @@ async function choosePreset() {
 
 async function importFile(file) {
   try {
-    await importText(await file.arrayBuffer(), file.name);
+    await importText(await file.arrayBuffer(), file.name, "imported");
     clearError();
   } catch (e) {
     showError(`import ${file.name}: ${e.message}`);
@@ -399,13 +464,28 @@ async function exportConfig() {
 
 const MAX_UPLOAD = 64 * 1024 * 1024;
 
+function megabytes(bytes) {
+  return (bytes / (1024 * 1024)).toFixed(1) + " MB";
+}
+
+// New audio for this page: its rate may change the curve, its figures and
+// downloads are new.
+async function useInput(input) {
+  state.input = input;
+  showSource(input);
+  if (player.playing) player.pause(0);
+  player.offset = 0;
+  changed();
+}
+
 async function uploadFile(file) {
   try {
-    if (file.size > MAX_UPLOAD) throw new Error("larger than 64 MB, the upload limit");
-    await request("/api/upload?name=" + encodeURIComponent(file.name), { method: "POST", body: file });
-    if (player.playing) player.pause(0);
-    player.offset = 0;
-    await render();
+    if (file.size > MAX_UPLOAD) {
+      throw new Error(`${megabytes(file.size)}, larger than the upload limit of 64 MB`);
+    }
+    const query = new URLSearchParams({ page: state.page, name: file.name });
+    const answer = await request("/api/upload?" + query, { method: "POST", body: file });
+    await useInput(answer.input);
   } catch (e) {
     showError(`upload ${file.name}: ${e.message}`);
   }
@@ -413,9 +493,8 @@ async function uploadFile(file) {
 
 async function useDemo() {
   try {
-    await request("/api/demo", { method: "POST" });
-    player.offset = 0;
-    await render();
+    await useInput((await request("/api/demo", { method: "POST", body: new URLSearchParams({ page: state.page }) }))
+      .input);
   } catch (e) {
     showError("demo: " + e.message);
   }
@@ -430,11 +509,24 @@ function wire() {
     changed();
   });
   $("effects").addEventListener("change", drawResponse);
-  $("block").addEventListener("change", render);
+  $("block").addEventListener("change", () => {
+    showPending();
+    showDownloads();
+    render();
+  });
   $("preset").addEventListener("change", choosePreset);
-  $("import").addEventListener("change", (e) => e.target.files[0] && importFile(e.target.files[0]));
+  // The file pickers open from buttons, which the keyboard reaches like any other.
+  $("import-button").addEventListener("click", () => $("import").click());
+  $("import").addEventListener("change", (e) => {
+    if (e.target.files[0]) importFile(e.target.files[0]);
+    e.target.value = "";  // the same file chosen again is read again
+  });
   $("export").addEventListener("click", exportConfig);
-  $("file").addEventListener("change", (e) => e.target.files[0] && uploadFile(e.target.files[0]));
+  $("file-button").addEventListener("click", () => $("file").click());
+  $("file").addEventListener("change", (e) => {
+    if (e.target.files[0]) uploadFile(e.target.files[0]);
+    e.target.value = "";
+  });
   $("use-demo").addEventListener("click", useDemo);
   $("play").addEventListener("click", () => player.toggle());
   for (const radio of document.querySelectorAll("input[name=ab]")) {
@@ -455,11 +547,22 @@ function wire() {
   window.addEventListener("resize", () => chart && chart.setSize({ width: $("chart").clientWidth, height: 380 }));
 }
 
-buildControls();
-wire();
-showValues(null);
-changed();
-requestAnimationFrame(showPosition);
+// Each page has a session of its own, on the demo piece to begin with.
+async function start() {
+  buildControls();
+  wire();
+  showValues(null);
+  try {
+    const answer = await request("/api/session", { method: "POST" });
+    state.page = answer.page;
+    await useInput(answer.input);
+  } catch (e) {
+    showError("session: " + e.message);
+  }
+  requestAnimationFrame(showPosition);
+}
+
+start();
 
 // For the browser tests: what the page drew and plays.
 // settled: no request in flight or waiting, so what is shown belongs to the values shown.

@@ -14,12 +14,6 @@ function responseCsv(dir, name, config) {
   return rows.map((row) => row.split(",").map(Number));
 }
 
-function configOf(values) {
-  const keys = ["bass_boost", "treble_boost", "spatial_width", "clarity", "volume_boost", "dynamic_range"];
-  for (let b = 1; b <= 10; b++) keys.push("eq" + b);
-  return keys.map((k, i) => `${k} ${values[i]}\n`).join("");
-}
-
 test("moving a band's control moves the curve at its centre as the response tool computes", async ({ page }, info) => {
   await h.openPage(page);
   const before = await page.evaluate(() => window.tuner.curves());
@@ -33,8 +27,8 @@ test("moving a band's control moves the curve at its centre as the response tool
 
   const dir = info.outputPath();
   h.fs.mkdirSync(dir, { recursive: true });
-  const csvBefore = responseCsv(dir, "before", configOf(valuesBefore));
-  const csvAfter = responseCsv(dir, "after", configOf(valuesAfter));
+  const csvBefore = responseCsv(dir, "before", h.configOf(valuesBefore));
+  const csvAfter = responseCsv(dir, "after", h.configOf(valuesAfter));
   expect(before.frequencies.length).toBe(csvBefore.length);
   // Every point of both curves as drawn matches the tool's, to the CSV's four decimals.
   for (const [page, csv] of [[before, csvBefore], [after, csvAfter]]) {
@@ -132,15 +126,18 @@ test("A/B switching keeps the position; loudness matching evens out the two", as
       document.querySelector(`input[name=ab][value=${value}]`).click();
       return window.tuner.player.nodes[value].gain.value;
     }, side);
-    const response = await page.request.get("/api/audio?which=" + side);
+    const key = await page.evaluate(() => `page=${window.tuner.state.page}&render=${window.tuner.state.render.render}`);
+    const response = await page.request.get(`/api/audio?${key}&which=${side}`);
     expect(response.ok()).toBe(true);
     const raw = await response.body();
     const samples = new Float32Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + raw.length));
     played[side] = samples.map((x) => Math.fround(x * gain));
   }
   const readings = {};
+  const own = await h.session(page.request);
   for (const side of ["dry", "processed"]) {
-    const upload = await page.request.post(`/api/upload?name=${side}.wav`, { data: h.floatWav(played[side], 2, 48000) });
+    const upload = await page.request.post(`/api/upload?page=${own}&name=${side}.wav`,
+      { data: h.floatWav(played[side], 2, 48000) });
     expect(upload.ok()).toBe(true);
     readings[side] = (await upload.json()).input.lufs;
   }
@@ -166,13 +163,21 @@ test("a bad upload or request gets one line and a 4xx; the server keeps serving"
   await h.setField(page, "eq3", "1e39");
   await expect(error).toHaveText(/eq3: "1e39" is not a finite number/);
 
+  const own = await h.session(page.request);
+  const input = (await (await page.request.post("/api/demo", { form: { page: own } })).json()).input.id;
   const cases = [
-    ["post", "/api/render", { form: { values: "1,2,3" } }, 400, /^expected 16 values, got 3$/],
-    ["post", "/api/render", { form: { values: Array(16).fill("NaN").join(",") } }, 400, /must be finite/],
-    ["post", "/api/render", { form: { values: Array(16).fill("1").join(","), block: "0" } }, 400, /block size/],
+    ["post", "/api/render", { form: { page: own, input, values: "1,2,3" } }, 400, /^expected 16 values, got 3$/],
+    ["post", "/api/render", { form: { page: own, input, values: Array(16).fill("NaN").join(",") } }, 400,
+      /must be finite/],
+    ["post", "/api/render", { form: { page: own, input, values: Array(16).fill("1").join(","), block: "0" } }, 400,
+      /block size/],
+    ["post", "/api/render", { form: { page: "nobody", input, values: Array(16).fill("1").join(",") } }, 410,
+      /reload the page/],
     ["post", "/api/import", { data: Buffer.alloc(64 * 1024 + 1, 0x20) }, 413, /64 KiB/],
-    ["post", "/api/upload", { data: Buffer.alloc(64 * 1024 * 1024 + 1) }, 413, /64 MB/],
-    ["post", "/api/upload", { data: Buffer.from("RIFF\x24\x00\x00\x00WAVEfmt ", "latin1") }, 400, /cannot read/],
+    ["post", `/api/upload?page=${own}&name=big.wav`, { data: Buffer.alloc(64 * 1024 * 1024 + 1) }, 413,
+      /^big\.wav: too large \(64\.0 MB\): the upload limit is 64 MB$/],
+    ["post", `/api/upload?page=${own}`, { data: Buffer.from("RIFF\x24\x00\x00\x00WAVEfmt ", "latin1") }, 400,
+      /cannot read/],
     ["post", "/api/response", { data: "values=%zz", headers: { "Content-Type": "application/x-www-form-urlencoded" } },
       400, /badly encoded/],
     ["get", "/api/render", {}, 405, /takes POST/],
@@ -186,13 +191,23 @@ test("a bad upload or request gets one line and a 4xx; the server keeps serving"
     expect(text.endsWith("\n") && text.indexOf("\n") === text.length - 1, url).toBe(true);
     expect(text.trim(), url).toMatch(message);
   }
-  const after = await page.request.post("/api/response", { form: { values: Array(16).fill("2").join(",") } });
+  const after = await page.request.post("/api/response", { form: { page: own, values: Array(16).fill("2").join(",") } });
   expect(after.ok()).toBe(true);
+});
+
+test("every preset in the menu sets the controls to its file's values", async ({ page }) => {
+  await h.openPage(page);
+  for (const name of ["flat", "warm", "flat-pad", "warm-pad"]) {
+    await page.selectOption("#preset", name);
+    const values = h.presetValues(name);
+    for (const key of Object.keys(values)) {
+      await expect(page.locator(`#n-${key}`), `${name}: ${key}`).toHaveValue(values[key]);
+    }
+  }
 });
 
 test("each value's unit text is what the library's effects make of it, for the device typed", async ({ page }) => {
   await h.openPage(page);
-  await expect(page.locator("#preset option").first()).toHaveText("mapped defaults (2.0 each)");
   await expect(page.locator("#u-eq6")).toHaveText("A 4, +24.1 dB at 1 kHz");
   await expect(page.locator("#u-dynamic_range")).toHaveText("threshold -8.00 dBFS, ratio 8:1");
   await expect(page.locator("#pad-note")).toBeHidden();
@@ -203,13 +218,17 @@ test("each value's unit text is what the library's effects make of it, for the d
   // The server's texts, straight from the settings the library's effects hold.
   const values = await page.evaluate(() => window.tuner.state.values.map(CorvassaUnits.floatText).join(","));
   const answer = await (await page.request.post("/api/units", { form: { device: "MiPad 6", values } })).json();
-  for (const [i, key] of ["bass_boost", "treble_boost", "spatial_width", "clarity", "volume_boost",
-    "dynamic_range", "eq1", "eq2", "eq3", "eq4", "eq5", "eq6", "eq7", "eq8", "eq9", "eq10"].entries()) {
-    await expect(page.locator("#u-" + key)).toHaveText(answer.units[i]);
-  }
-  expect(answer.tablet).toBe(true);
+  for (const [i, key] of h.KEYS.entries()) await expect(page.locator("#u-" + key)).toHaveText(answer.units[i]);
+  expect(answer.tabletFactors).toBe(true);
   await expect(page.locator("#pad-note")).toBeVisible();
   await expect(page.locator("#u-eq6")).toHaveText("A 2.2, +13.7 dB at 1 kHz");
   await expect(page.locator("#u-treble_boost")).toHaveText("weight 6.24, unstable (restarts each block)");
   await expect(page.locator("#u-dynamic_range")).toHaveText("threshold -13.00 dBFS, ratio 10:1");
+  // The raw defaults: the construction values themselves, which no device factor touches.
+  await page.selectOption("#preset", "raw");
+  await h.settled(page);
+  await expect(page.locator("#u-bass_boost")).toHaveText("raw: low-pass weight 2, shelf +9.5 dB at 0 Hz");
+  await expect(page.locator("#u-dynamic_range")).toHaveText("raw: threshold -20.00 dBFS, ratio 4:1");
+  await expect(page.locator("#u-eq6")).toHaveText("raw: A 2, +12.0 dB at 1 kHz");
+  await expect(page.locator("#pad-note")).toBeHidden();
 });

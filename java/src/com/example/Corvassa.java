@@ -7,7 +7,10 @@ package com.example;
  *
  * <p>Every method is {@code static synchronized}: calls from any thread are
  * serialised on this class, which is what the native code relies on (it takes
- * no locks). None of them throws for bad arguments.
+ * no locks). None of them throws for bad arguments. While one call runs, every
+ * other waits, {@link #processAudio} on the audio thread too: what can make a
+ * call slow is said at {@link #loadConfig} (the configuration file's reads) and
+ * {@link #initAudioProcessor} (a huge device text).
  *
  * <p>Parameters live in one native record that survives the processor: values
  * set by {@link #updateAudioParams} or read by {@link #loadConfig} while no
@@ -27,9 +30,15 @@ public final class Corvassa {
      * @param configPath path of the configuration file (one "key value" per
      *     line); a file that cannot be read (as for {@link #loadConfig}) or
      *     {@code null} is logged under the tag "Corvassa" and the effects keep
-     *     their construction values
+     *     their construction values. It is read as {@link #loadConfig} reads
+     *     it, and takes as long
      * @param deviceModel device text; when it contains "Pad" (case-sensitive)
-     *     every effect applies its tablet factor. {@code null} counts as ""
+     *     every effect applies its tablet factor. {@code null} counts as "".
+     *     Pass a short text such as {@code Build.MODEL}: it is copied whole
+     *     while the class is locked and kept by the processor and every
+     *     effect, so a huge one stalls the audio (50M characters: about 0.2 s
+     *     on a desktop and 400 MB held, then about 10 ms in every
+     *     {@link #updateAudioParams} and {@link #loadConfig})
      */
     public static synchronized native void initAudioProcessor(String configPath, String deviceModel);
 
@@ -82,11 +91,22 @@ public final class Corvassa {
      * Reads a configuration file again. Keys it does not name keep their
      * values; unknown or malformed lines are skipped.
      *
-     * @param path the file; {@code null} counts as a file that cannot be opened
+     * <p>Only a regular file is ever opened, so nothing else can hold the call
+     * up (a FIFO, device, socket or terminal fails at once, and its open has
+     * no effect). But the file's reads take as long as its storage takes, and
+     * {@link #processAudio} waits for them: a file on slow storage (a network
+     * or FUSE file system, removable or shared storage) stalls the audio for
+     * as long as the reads take. Keep the file in the app's private internal
+     * storage ({@code Context.getFilesDir()}).
+     *
+     * @param path the file; {@code null} counts as a file that cannot be
+     *     opened, and so does a path of 4096 characters or more (no file has
+     *     such a name)
      * @return {@code true} when the file was read, {@code false} (and one log
      *     line) when it cannot be opened, is not a regular file (a directory,
-     *     FIFO, device or socket), is larger than 64 KiB or fails to read;
-     *     nothing changes then. Never blocks
+     *     FIFO, device, socket or terminal), is larger than 64 KiB or fails to
+     *     read (an error, or a read interrupted again and again); nothing
+     *     changes then
      */
     public static synchronized native boolean loadConfig(String path);
 }

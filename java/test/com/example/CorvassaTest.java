@@ -296,6 +296,22 @@ class CorvassaTest {
     }
 
     @Test
+    void pathsOfPathMaxCharactersOrMoreFailWithoutBeingConverted() throws IOException {
+        // The file under a run of slashes: the kernel opens names of up to
+        // 4095 bytes (PATH_MAX 4096 with the terminating NUL).
+        String good = config("good.conf", "clarity 4\n");
+        String longest = "/".repeat(4095 - good.length()) + good;
+        assertTrue(Corvassa.loadConfig(longest));
+        assertFalse(Corvassa.loadConfig("/" + longest));
+        // Copying and converting 16M characters would take about 25 ms a
+        // call under the class lock: the length alone refuses them.
+        String huge = "/".repeat(16 << 20) + good;
+        assertTimeoutPreemptively(Duration.ofMillis(250), () -> {
+            for (int i = 0; i < 40; i++) assertFalse(Corvassa.loadConfig(huge));
+        });
+    }
+
+    @Test
     void deviceTextWithAnUnpairedSurrogateStillNamesAPad() throws IOException {
         String empty = config("empty.conf", "");
         float[] pad = renderFresh(empty, "MiPad 6");

@@ -2,6 +2,7 @@ package com.example.tools;
 
 import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.Enumeration;
@@ -153,7 +154,7 @@ final class ChainOptions {
         String name = settings.configPath;
         if (name != null) {
             try {
-                reading = ConfigFile.read(java.nio.file.Path.of(name));
+                reading = ConfigFile.read(Path.of(name));
             } catch (IOException e) {
                 throw new IOException("cannot read config file " + name + ": " + e.getMessage(), e);
             }

@@ -29,8 +29,7 @@ public final class ConfigFile {
      * The sixteen keys in the order of the values everywhere in the tools:
      * the six of {@code updateAudioParams}, then eq1 .. eq10.
      */
-    public static final List<String> KEYS = List.of("bass_boost", "treble_boost", "spatial_width", "clarity",
-            "volume_boost", "dynamic_range", "eq1", "eq2", "eq3", "eq4", "eq5", "eq6", "eq7", "eq8", "eq9", "eq10");
+    public static final List<String> KEYS = List.of(ToolsLibrary.configKeys());
 
     /** What the library makes of one line (in the order of the native reading's codes). */
     public enum Status {
@@ -207,7 +206,7 @@ public final class ConfigFile {
             return values;
         }
 
-        /** Whether line stores a value of the sixteen. */
+        /** Whether a line of the file stores the value field (an index into {@link #KEYS}). */
         public boolean sets(int field) {
             for (Line line : lines) {
                 if (line.status.stored() && line.field == field) return true;

@@ -23,12 +23,9 @@ import picocli.CommandLine.Parameters;
  * through the library and draws it as PNG (and CSV on request).
  *
  * <p>With --effects every frequency-shaping effect also gets a curve of its
- * own, measured with the other effects set to neutral values:
- * bass_boost, treble_boost and clarity 0 (the filtered part added with
- * weight 0), volume_boost 1/1.5 (gain 1; 1/1.65 on a "Pad" device),
- * dynamic_range 10 (threshold 0 dBFS, which no sample passes after the
- * volume clip; 15 on a "Pad" device), spatial_width 0.25 (width 0.5) and
- * band gains 0 (the band is passed over). The widener and the compressor get
+ * own, measured with the other effects set to the neutral values of
+ * ChainSettings.neutralValues (weights 0, width 0.5, volume gain 1, a
+ * threshold of 0 dBFS, bands passed over). The widener and the compressor get
  * no curve: the measurement is a centred (mono) signal below the threshold,
  * on which neither acts.
  */

@@ -41,6 +41,9 @@ final class ToolsLibrary {
     /** The largest configuration file the library reads, in bytes. */
     static native int maxConfigBytes();
 
+    /** The sixteen keys of a config file, in the order of the values (the six, then eq1 .. eq10). */
+    static native String[] configKeys();
+
     /** Reads the file as the loader does (no log line); contents[0] gets its bytes when READ. */
     static native int readConfigFile(String path, byte[][] contents);
 

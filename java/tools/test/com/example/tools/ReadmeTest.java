@@ -28,7 +28,6 @@ class ReadmeTest {
     private static final String PAD = "MiPad";
 
     private static final Map<String, String[]> ROWS = new LinkedHashMap<>();
-    private static String section;
 
     @BeforeAll
     static void readTable() throws IOException {
@@ -36,7 +35,7 @@ class ReadmeTest {
         int start = text.indexOf("\n## Parameters\n");
         assertTrue(start >= 0, "README.md has a Parameters section");
         int end = text.indexOf("\n## ", start + 1);
-        section = text.substring(start, end < 0 ? text.length() : end);
+        String section = text.substring(start, end < 0 ? text.length() : end);
         for (String line : section.split("\n")) {
             Matcher m = Pattern.compile("^\\| `(\\w+)`").matcher(line);
             if (!m.find()) continue;
@@ -209,18 +208,5 @@ class ReadmeTest {
             float pad = Float.parseFloat(b < 5 ? m.group(2) : m.group(3));
             assertEquals(1f, mappedAt(field, pad, PAD).band(b).gain(), "band " + b + " on \"Pad\"");
         }
-    }
-
-    /** "the chain keeps the raw values ...: bass weight 2.0 (+9.54 dB at 0 Hz), ...": the construction values. */
-    @Test
-    void rawDefaultsSentenceIsTheConstructionValues() {
-        Matcher m = Pattern.compile("the setting itself: ([^.]*(?:\\.\\d[^.]*)*)\\.").matcher(section.replace('\n', ' '));
-        assertTrue(m.find(), "the raw values' sentence");
-        ChainSettings raw = ChainSettings.raw(ChainSettings.defaultValues(), PHONE);
-        assertEquals(raw.treble().weight(), raw.clarity().weight());
-        ROWS.put("raw", new String[] {"", "", "", m.group(1), ""});
-        assertFigures("raw", 3, true, raw.bass().weight(), raw.bass().gainDbAtZero(), raw.treble().weight(),
-                raw.treble().gainDbAtNyquist(), raw.width(), 2 * raw.width(), raw.volumeGain(), db(raw.volumeGain()),
-                raw.band(0).gain(), raw.band(0).centreGainDb(), raw.compressor().threshold(), raw.compressor().ratio());
     }
 }

@@ -21,6 +21,14 @@ final class Loudness {
 
     /** Integrated loudness of interleaved samples; -Infinity when every block is gated out (or none fits). */
     static double integrated(float[] samples, int channels, int rate) {
+        return integrated(samples, channels, rate, 1);
+    }
+
+    /**
+     * The loudness of the samples played at a gain: each sample scaled and
+     * rounded to a float first, as the player's output is, without a copy.
+     */
+    static double integrated(float[] samples, int channels, int rate, double gain) {
         int frames = samples.length / channels;
         int step = (int) Math.round(BLOCK_SECONDS * rate / STEPS_PER_BLOCK);
         if (step < 1) return Double.NEGATIVE_INFINITY;
@@ -35,7 +43,7 @@ final class Loudness {
             for (int s = 0; s < steps; s++) {
                 double sum = 0;
                 for (int f = s * step, end = f + step; f < end; f++) {
-                    double y = highPass.next(shelf.next(samples[f * channels + c]));
+                    double y = highPass.next(shelf.next((float) (samples[f * channels + c] * gain)));
                     sum += y * y;
                 }
                 stepPower[s] += weight * sum / step;

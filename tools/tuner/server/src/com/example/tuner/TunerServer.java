@@ -2,28 +2,27 @@ package com.example.tuner;
 
 import com.example.tools.ChainSettings;
 import com.example.tools.ConfigFile;
-import com.example.tools.Settings;
 import com.example.tools.WavWriter;
 import com.sun.net.httpserver.HttpExchange;
 import com.sun.net.httpserver.HttpServer;
+import java.io.BufferedOutputStream;
+import java.io.DataOutputStream;
 import java.io.IOException;
-import java.io.InputStream;
-import java.io.OutputStream;
 import java.io.UncheckedIOException;
+import java.net.BindException;
 import java.net.InetAddress;
 import java.net.InetSocketAddress;
-import java.net.URLDecoder;
-import java.nio.ByteBuffer;
-import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Comparator;
 import java.util.HashMap;
-import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
-import java.util.concurrent.Executors;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.ThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 
@@ -35,13 +34,25 @@ import java.util.stream.Stream;
  * <p>What a request can reach is fixed when the server starts: a table of
  * URL paths, each either one file of the page (or of the charting library
  * and the example presets) or one action. No part of a request ever becomes
- * a file name. Uploads are decoded in memory (the WAV reader gets its own
- * file in a scratch folder, removed at once; the folder goes on exit).
+ * a file name. An upload goes into a file of the server's own naming in a
+ * scratch folder, is decoded and removed at once; the folder goes on exit.
+ *
+ * <p>Each page opens a session and names it in every request: its audio,
+ * its renders and its downloads are its own. A download names the values,
+ * block size and audio the page shows, so it is never an older render.
+ *
+ * <p>No client can hold the server: a request's head and body must arrive
+ * within {@link #REQUEST_SECONDS} (idle connections are closed after as
+ * long), an answer must be taken within {@link #ANSWER_SECONDS}, and there
+ * are threads enough for many slow clients at once. The memory a request
+ * can use is bounded by the workbench.
  */
 public final class TunerServer {
     static final int DEFAULT_PORT = 8765;
     static final int MAX_UPLOAD_BYTES = 64 * 1024 * 1024;
-    static final int MAX_FORM_BYTES = 64 * 1024;
+    static final int REQUEST_SECONDS = 5;
+    static final int ANSWER_SECONDS = 120;
+    static final int THREADS = 256;
     static final String USAGE = "usage: corvassa-tuner [--port N] [--root PROJECT_DIR]   (port "
             + DEFAULT_PORT + " unless given; 0 picks a free one)";
 
@@ -77,10 +88,14 @@ public final class TunerServer {
         page("/app.js", web.resolve("app.js"), "text/javascript; charset=utf-8");
         page("/units.js", web.resolve("units.js"), "text/javascript; charset=utf-8");
         page("/style.css", web.resolve("style.css"), "text/css; charset=utf-8");
+        page("/favicon.ico", web.resolve("favicon.svg"), "image/svg+xml");
         page("/uPlot.js", chart.resolve("uPlot.iife.min.js"), "text/javascript; charset=utf-8");
         page("/uPlot.css", chart.resolve("uPlot.min.css"), "text/css; charset=utf-8");
         page("/presets/flat.conf", root.resolve("examples/flat.conf"), "text/plain; charset=utf-8");
         page("/presets/warm.conf", root.resolve("examples/warm.conf"), "text/plain; charset=utf-8");
+        page("/presets/flat-pad.conf", root.resolve("examples/flat-pad.conf"), "text/plain; charset=utf-8");
+        page("/presets/warm-pad.conf", root.resolve("examples/warm-pad.conf"), "text/plain; charset=utf-8");
+        routes.put("/api/session", new Route("POST", this::session));
         routes.put("/api/response", new Route("POST", this::response));
         routes.put("/api/render", new Route("POST", this::render));
         routes.put("/api/audio", new Route("GET", this::audio));
@@ -91,16 +106,33 @@ public final class TunerServer {
         routes.put("/api/export", new Route("POST", this::export));
         routes.put("/api/units", new Route("POST", this::units));
 
-        server = HttpServer.create(new InetSocketAddress(InetAddress.getByName("127.0.0.1"), requestedPort), 0);
+        try {
+            server = HttpServer.create(new InetSocketAddress(InetAddress.getByName("127.0.0.1"), requestedPort), 0);
+        } catch (BindException e) {
+            throw new IOException("port " + requestedPort + " on 127.0.0.1 is in use (another tuner?): stop that"
+                    + " server or give another port with --port N (0 picks a free one)", e);
+        }
         server.createContext("/", this::dispatch);
-        // Several threads, so the page's files come while a render runs; the
+        // A thread per request being read: a slow client holds one for at
+        // most REQUEST_SECONDS and never keeps the others waiting. The
         // library calls themselves are serialised by the workbench.
-        server.setExecutor(Executors.newFixedThreadPool(4));
+        ThreadPoolExecutor threads = new ThreadPoolExecutor(THREADS, THREADS, 30, TimeUnit.SECONDS,
+                new LinkedBlockingQueue<>());
+        threads.allowCoreThreadTimeOut(true);
+        server.setExecutor(threads);
         port = server.getAddress().getPort();
     }
 
     public static void main(String[] args) {
         System.setProperty("java.awt.headless", "true");
+        // The JDK's server reads its time limits once, when it is first used:
+        // the whole request, head and body, within REQUEST_SECONDS (a
+        // connection that sends nothing is closed as soon), the answer within
+        // ANSWER_SECONDS of the request's end; both checked every second.
+        System.setProperty("sun.net.httpserver.maxReqTime", Integer.toString(REQUEST_SECONDS));
+        System.setProperty("sun.net.httpserver.maxRspTime", Integer.toString(ANSWER_SECONDS));
+        System.setProperty("sun.net.httpserver.timerMillis", "1000");
+        System.setProperty("sun.net.httpserver.clockTick", "1000");
         int port = DEFAULT_PORT;
         Path root = Path.of(".");
         for (int i = 0; i < args.length; i++) {
@@ -142,7 +174,7 @@ public final class TunerServer {
 
     private void page(String path, Path file, String type) throws IOException {
         if (!Files.isRegularFile(file)) throw new IOException("missing page file " + file);
-        routes.put(path, new Route("GET", exchange -> send(exchange, 200, type, Files.readAllBytes(file))));
+        routes.put(path, new Route("GET", exchange -> Http.send(exchange, 200, type, Files.readAllBytes(file))));
     }
 
     private void dispatch(HttpExchange exchange) {
@@ -150,19 +182,19 @@ public final class TunerServer {
             checkOrigin(exchange);
             String path = exchange.getRequestURI().getPath();
             Route route = routes.get(path);
-            if (route == null) throw new HttpError(404, "no such page: " + clip(path));
+            if (route == null) throw new HttpError(404, "no such page: " + Http.clip(path));
             if (!route.method.equals(exchange.getRequestMethod())) {
                 throw new HttpError(405, path + " takes " + route.method + " requests");
             }
             route.action.run(exchange);
         } catch (HttpError e) {
-            sendError(exchange, e.status, e.getMessage());
+            Http.sendError(exchange, e.status, e.getMessage());
         } catch (IOException e) {
-            sendError(exchange, 400, "the request could not be read: " + e.getMessage());
+            Http.sendError(exchange, 400, "the request could not be read: " + e.getMessage());
         } catch (RuntimeException | OutOfMemoryError e) {
             // The server keeps serving whatever a request did.
             System.err.println("corvassa-tuner: " + exchange.getRequestURI().getPath() + ": " + e);
-            sendError(exchange, 500, "internal error: " + e);
+            Http.sendError(exchange, 500, "internal error: " + e);
         } finally {
             exchange.close();
         }
@@ -177,7 +209,7 @@ public final class TunerServer {
     private void checkOrigin(HttpExchange exchange) throws HttpError {
         String host = exchange.getRequestHeaders().getFirst("Host");
         List<String> own = List.of("127.0.0.1:" + port, "localhost:" + port);
-        if (host == null || !own.contains(host.toLowerCase(java.util.Locale.ROOT))) {
+        if (host == null || !own.contains(host.toLowerCase(Locale.ROOT))) {
             throw new HttpError(403, "refused: the Host header must be 127.0.0.1:" + port + " or localhost:" + port);
         }
         String origin = exchange.getRequestHeaders().getFirst("Origin");
@@ -190,195 +222,160 @@ public final class TunerServer {
         }
     }
 
+    private void session(HttpExchange exchange) throws IOException, HttpError {
+        Http.body(exchange, Http.MAX_FORM_BYTES);
+        Session session = workbench.openSession();
+        Http.sendJson(exchange, new JsonText().string("page", session.id).raw("input", describe(session.input())));
+    }
+
     private void response(HttpExchange exchange) throws IOException, HttpError {
-        Map<String, String> form = form(exchange);
-        TunerValues values = TunerValues.parse(form.get("device"), form.get("values"));
-        Workbench.Curves curves = workbench.response(values, "1".equals(form.get("effects")));
+        Map<String, String> form = Http.form(exchange);
+        Session session = workbench.session(form.get("page"));
+        Workbench.Curves curves = workbench.response(session, values(form), "1".equals(form.get("effects")));
         StringBuilder list = new StringBuilder("[");
         for (int c = 0; c < curves.names.size(); c++) {
             if (c > 0) list.append(',');
             list.append(new JsonText().string("name", curves.names.get(c)).numbers("db", curves.db.get(c)));
         }
-        sendJson(exchange, new JsonText().number("rate", Workbench.RESPONSE_RATE)
+        Http.sendJson(exchange, new JsonText().number("rate", curves.rate)
                 .numbers("frequencies", curves.frequencies).raw("curves", list.append(']').toString()));
     }
 
     private void render(HttpExchange exchange) throws IOException, HttpError {
-        Map<String, String> form = form(exchange);
-        TunerValues values = TunerValues.parse(form.get("device"), form.get("values"));
-        int block;
-        try {
-            block = Integer.parseInt(form.getOrDefault("block", "480"));
-        } catch (NumberFormatException e) {
-            throw new HttpError(400, "the block size is not a whole number");
-        }
-        Workbench.Render r = workbench.render(values, block);
-        sendJson(exchange, new JsonText().raw("input", describe(r.dry)).number("block", r.blockFrames)
+        Map<String, String> form = Http.form(exchange);
+        Session session = workbench.session(form.get("page"));
+        Workbench.Render r = workbench.render(session, inputId(form), values(form), block(form), true);
+        Http.sendJson(exchange, new JsonText().number("render", r.id).raw("input", describe(r.dry))
+                .number("block", r.blockFrames)
                 .number("lufsDry", r.dry.lufs).number("lufsProcessed", r.processed.lufs)
                 .number("peakDb", r.peakDb).number("rmsDb", r.rmsDb)
                 .number("overFullScale", r.overFullScale).number("clippedPcm16", r.clippedPcm16)
                 .number("samples", r.processed.samples.length).numbers("matchedGains", r.matchedGains()));
     }
 
-    /** The last render's dry or processed samples for the page's player: little-endian floats, interleaved. */
+    /** A render's dry or processed samples for the page's player: little-endian floats, interleaved. */
     private void audio(HttpExchange exchange) throws IOException, HttpError {
-        Workbench.Render r = lastRender();
-        String which = query(exchange).getOrDefault("which", "");
+        Map<String, String> query = Http.query(exchange);
+        Workbench.Render r = workbench.session(query.get("page")).last();
+        if (r == null || !Long.toString(r.id).equals(query.get("render"))) {
+            throw new HttpError(409, "that render has been replaced by a newer one");
+        }
+        String which = query.getOrDefault("which", "");
         Workbench.Audio audio;
         if (which.equals("dry")) audio = r.dry;
         else if (which.equals("processed")) audio = r.processed;
         else throw new HttpError(400, "which= takes dry or processed");
-        ByteBuffer bytes = ByteBuffer.allocate(4 * audio.samples.length).order(ByteOrder.LITTLE_ENDIAN);
-        bytes.asFloatBuffer().put(audio.samples);
-        send(exchange, 200, "application/octet-stream", bytes.array());
-    }
-
-    private void download(HttpExchange exchange) throws IOException, HttpError {
-        Workbench.Render r = lastRender();
-        String format = query(exchange).getOrDefault("format", "float");
-        Workbench.Audio audio = r.processed;
-        byte[] wav;
-        if (format.equals("float")) wav = WavBytes.of(audio.samples, audio.channels, audio.rate, WavWriter.Format.FLOAT32);
-        else if (format.equals("pcm16")) wav = WavBytes.of(audio.samples, audio.channels, audio.rate, WavWriter.Format.PCM16);
-        else throw new HttpError(400, "format= takes float or pcm16");
-        exchange.getResponseHeaders().set("Content-Disposition",
-                "attachment; filename=\"corvassa-processed-" + format + ".wav\"");
-        send(exchange, 200, "audio/wav", wav);
-    }
-
-    private void upload(HttpExchange exchange) throws IOException, HttpError {
-        String name = query(exchange).getOrDefault("name", "upload");
-        byte[] bytes = body(exchange, MAX_UPLOAD_BYTES);
-        sendJson(exchange, new JsonText().raw("input", describe(workbench.upload(clip(name), bytes))));
-    }
-
-    private void demo(HttpExchange exchange) throws IOException, HttpError {
-        body(exchange, MAX_FORM_BYTES);
-        workbench.useDemo();
-        sendJson(exchange, new JsonText().raw("input", describe(workbench.input())));
-    }
-
-    private void importConfig(HttpExchange exchange) throws IOException, HttpError {
-        byte[] bytes = body(exchange, ConfigFile.MAX_BYTES);
-        ConfigFile.Reading reading = workbench.importConfig(bytes);
-        float[] all = reading.applyTo(ChainSettings.defaultValues());
-        List<String> skipped = reading.problems().stream().map(Object::toString).collect(Collectors.toList());
-        sendJson(exchange, new JsonText().floats("values", all).number("applied", reading.stored().size())
-                .strings("skipped", skipped));
-    }
-
-    /** What the effects make of the page's values: one text per value, and whether the device is a tablet. */
-    private void units(HttpExchange exchange) throws IOException, HttpError {
-        Map<String, String> form = form(exchange);
-        TunerValues values = TunerValues.parse(form.get("device"), form.get("values"));
-        ChainSettings settings = ChainSettings.mapped(values.all(), values.device);
-        sendJson(exchange, new JsonText().strings("units", UnitTexts.of(settings))
-                .raw("tablet", String.valueOf(settings.isTablet())));
-    }
-
-    private void export(HttpExchange exchange) throws IOException, HttpError {
-        Map<String, String> form = form(exchange);
-        TunerValues values = TunerValues.parse(form.get("device"), form.get("values"));
-        exchange.getResponseHeaders().set("Content-Disposition", "attachment; filename=\"corvassa.conf\"");
-        send(exchange, 200, "text/plain; charset=utf-8", values.toConfig().getBytes(StandardCharsets.UTF_8));
-    }
-
-    private Workbench.Render lastRender() throws HttpError {
-        Workbench.Render r = workbench.last();
-        if (r == null) throw new HttpError(409, "nothing rendered yet");
-        return r;
-    }
-
-    private static String describe(Workbench.Audio audio) {
-        return new JsonText().string("name", audio.name).number("channels", audio.channels)
-                .number("rate", audio.rate).number("frames", audio.frames())
-                .number("seconds", audio.frames() / (double) audio.rate).number("lufs", audio.lufs).toString();
+        float[] samples = audio.samples;
+        Http.stream(exchange, "application/octet-stream", 4L * samples.length, out -> {
+            DataOutputStream data = new DataOutputStream(new BufferedOutputStream(out, 1 << 16));
+            for (float x : samples) data.writeInt(Integer.reverseBytes(Float.floatToRawIntBits(x)));
+            data.flush();
+        });
     }
 
     /**
-     * The request body, refused when larger than max bytes. A refused body
-     * is read on (up to a bound) and dropped: closing the connection on a
-     * client that is still sending would reset it before it reads the answer.
+     * The processed audio as a WAV file, rendered from exactly what the
+     * request names: the page's audio, the values and the block size (the
+     * page's last render when it was made from them).
      */
-    private static byte[] body(HttpExchange exchange, int max) throws IOException, HttpError {
-        String length = exchange.getRequestHeaders().getFirst("Content-Length");
-        String limit = max >= 1 << 20 ? max / (1 << 20) + " MB" : max / 1024 + " KiB";
-        long declared;
-        try {
-            declared = length == null ? -1 : Long.parseLong(length.trim());
-        } catch (NumberFormatException e) {
-            throw new HttpError(400, "bad Content-Length");
-        }
-        try (InputStream in = exchange.getRequestBody()) {
-            byte[] bytes = declared > max ? null : in.readNBytes(max + 1);
-            if (bytes == null || bytes.length > max) {
-                discard(in, 4L * max);
-                throw new HttpError(413, "too large: at most " + limit);
+    private void download(HttpExchange exchange) throws IOException, HttpError {
+        Map<String, String> query = Http.query(exchange);
+        String format = query.getOrDefault("format", "float");
+        WavWriter.Format wav;
+        if (format.equals("float")) wav = WavWriter.Format.FLOAT32;
+        else if (format.equals("pcm16")) wav = WavWriter.Format.PCM16;
+        else throw new HttpError(400, "format= takes float or pcm16");
+        Session session = workbench.session(query.get("page"));
+        Workbench.Render r = workbench.renderOf(session, inputId(query), values(query), block(query));
+        Workbench.Audio audio = r.processed;
+        exchange.getResponseHeaders().set("Content-Disposition",
+                "attachment; filename=\"corvassa-processed-" + format + ".wav\"");
+        Http.stream(exchange, "audio/wav", 0, out -> {
+            try (WavWriter writer = WavWriter.toStream(out, wav, audio.channels, audio.rate, audio.frames())) {
+                writer.write(audio.samples, audio.samples.length);
+                writer.finish();
             }
-            return bytes;
-        }
+        });
     }
 
-    private static void discard(InputStream in, long limit) throws IOException {
-        byte[] buffer = new byte[1 << 16];
-        for (long left = limit; left > 0;) {
-            int n = in.read(buffer, 0, (int) Math.min(buffer.length, left));
-            if (n < 0) break;
-            left -= n;
-        }
-    }
-
-    private static Map<String, String> form(HttpExchange exchange) throws IOException, HttpError {
-        return pairs(new String(body(exchange, MAX_FORM_BYTES), StandardCharsets.UTF_8));
-    }
-
-    private static Map<String, String> query(HttpExchange exchange) throws HttpError {
-        String query = exchange.getRequestURI().getRawQuery();
-        return query == null ? Map.of() : pairs(query);
-    }
-
-    /** key=value pairs joined by &, percent-encoded; a key given twice keeps its last value. */
-    private static Map<String, String> pairs(String text) throws HttpError {
-        Map<String, String> pairs = new LinkedHashMap<>();
-        for (String pair : text.split("&")) {
-            if (pair.isEmpty()) continue;
-            int eq = pair.indexOf('=');
+    private void upload(HttpExchange exchange) throws IOException, HttpError {
+        Map<String, String> query = Http.query(exchange);
+        String name = Http.clip(query.getOrDefault("name", "upload"));
+        Path file = workbench.scratchFile("upload");
+        try {
             try {
-                String key = URLDecoder.decode(eq < 0 ? pair : pair.substring(0, eq), StandardCharsets.UTF_8);
-                String value = eq < 0 ? "" : URLDecoder.decode(pair.substring(eq + 1), StandardCharsets.UTF_8);
-                pairs.put(key, value);
-            } catch (IllegalArgumentException e) {
-                throw new HttpError(400, "badly encoded form field: " + clip(pair));
+                Http.bodyToFile(exchange, MAX_UPLOAD_BYTES, file);
+            } catch (HttpError e) {
+                throw new HttpError(e.status, name + ": " + e.getMessage());
             }
+            Session session = workbench.session(query.get("page"));
+            Http.sendJson(exchange, new JsonText().raw("input", describe(workbench.upload(session, name, file))));
+        } finally {
+            Files.deleteIfExists(file);
         }
-        return pairs;
     }
 
-    private static void sendJson(HttpExchange exchange, JsonText json) throws IOException {
-        send(exchange, 200, "application/json", json.toString().getBytes(StandardCharsets.UTF_8));
+    private void demo(HttpExchange exchange) throws IOException, HttpError {
+        Session session = workbench.session(Http.form(exchange).get("page"));
+        workbench.useDemo(session);
+        Http.sendJson(exchange, new JsonText().raw("input", describe(session.input())));
     }
 
-    private static void sendError(HttpExchange exchange, int status, String message) {
+    private void importConfig(HttpExchange exchange) throws IOException, HttpError {
+        ConfigFile.Reading reading = workbench.importConfig(Http.body(exchange, ConfigFile.MAX_BYTES));
+        float[] all = reading.applyTo(ChainSettings.defaultValues());
+        List<String> skipped = reading.problems().stream().map(Object::toString).collect(Collectors.toList());
+        Http.sendJson(exchange, new JsonText().floats("values", all).number("applied", reading.stored().size())
+                .strings("skipped", skipped));
+    }
+
+    /**
+     * What the effects make of the page's values: one text per value, read
+     * from the library's effects (the construction values themselves for the
+     * raw defaults), and whether the tablet factors apply (a device text
+     * that names a tablet, and values that go through the mappings).
+     */
+    private void units(HttpExchange exchange) throws IOException, HttpError {
+        TunerValues values = values(Http.form(exchange));
+        ChainSettings settings = values.raw() ? ChainSettings.raw(ChainSettings.defaultValues(), values.device)
+                : ChainSettings.mapped(values.all(), values.device);
+        List<String> units = UnitTexts.of(settings);
+        if (values.raw()) units.replaceAll(text -> "raw: " + text);
+        Http.sendJson(exchange, new JsonText().strings("units", units)
+                .raw("tabletFactors", String.valueOf(settings.isTablet() && settings.isMapped())));
+    }
+
+    private void export(HttpExchange exchange) throws IOException, HttpError {
+        TunerValues values = values(Http.form(exchange));
+        byte[] text = values.toConfig().getBytes(StandardCharsets.UTF_8);
+        exchange.getResponseHeaders().set("Content-Disposition", "attachment; filename=\"corvassa.conf\"");
+        Http.send(exchange, 200, "text/plain; charset=utf-8", text);
+    }
+
+    private static TunerValues values(Map<String, String> fields) throws HttpError {
+        return TunerValues.parse(fields.get("device"), fields.get("values"), fields.get("chain"));
+    }
+
+    private static long inputId(Map<String, String> fields) throws HttpError {
         try {
-            String line = message.replaceAll("[\\r\\n]+", " ") + "\n";
-            send(exchange, status, "text/plain; charset=utf-8", line.getBytes(StandardCharsets.UTF_8));
-        } catch (IOException e) {
-            // The client has gone; nothing to tell it.
+            return Long.parseLong(fields.getOrDefault("input", ""));
+        } catch (NumberFormatException e) {
+            throw new HttpError(400, "input= must name the page's audio by its number");
         }
     }
 
-    private static void send(HttpExchange exchange, int status, String type, byte[] body) throws IOException {
-        exchange.getResponseHeaders().set("Content-Type", type);
-        exchange.getResponseHeaders().set("Cache-Control", "no-store");
-        exchange.getResponseHeaders().set("X-Content-Type-Options", "nosniff");
-        exchange.sendResponseHeaders(status, body.length == 0 ? -1 : body.length);
-        try (OutputStream out = exchange.getResponseBody()) {
-            out.write(body);
+    private static int block(Map<String, String> fields) throws HttpError {
+        try {
+            return Integer.parseInt(fields.getOrDefault("block", "480"));
+        } catch (NumberFormatException e) {
+            throw new HttpError(400, "the block size is not a whole number");
         }
     }
 
-    private static String clip(String text) {
-        return text.length() > 80 ? text.substring(0, 80) + "..." : text;
+    private static String describe(Workbench.Audio audio) {
+        return new JsonText().number("id", audio.id).string("name", audio.name).number("channels", audio.channels)
+                .number("rate", audio.rate).number("frames", audio.frames())
+                .number("seconds", audio.frames() / (double) audio.rate).number("lufs", audio.lufs).toString();
     }
 
     private static void removeTree(Path folder) {

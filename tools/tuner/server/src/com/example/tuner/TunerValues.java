@@ -1,22 +1,68 @@
 package com.example.tuner;
 
+import com.example.tools.Chain;
 import com.example.tools.ConfigFile;
 import com.example.tools.Settings;
+import java.util.Arrays;
 import java.util.Locale;
 
-/** The sixteen values on the tuner's page and the device text they are meant for. */
+/**
+ * What the chain runs with on the tuner's page: the device text and either
+ * sixteen values, mapped by the effects as an app's updateAudioParams call or
+ * a config file maps them ("mapped"), or no values at all: no config file
+ * read, every effect at its construction value ("raw defaults").
+ */
 final class TunerValues {
     static final int COUNT = Settings.PARAM_COUNT + Settings.BAND_COUNT;
     static final int MAX_DEVICE_LENGTH = 200;
+    /** The form field that asks for the raw defaults instead of values. */
+    static final String RAW = "raw";
 
     final String device;
-    final float[] params;
-    final float[] eqGains;
+    final float[] params;   // null: raw defaults
+    final float[] eqGains;  // null: raw defaults
 
     TunerValues(String device, float[] params, float[] eqGains) {
         this.device = device;
         this.params = params;
         this.eqGains = eqGains;
+    }
+
+    static TunerValues rawDefaults(String device) {
+        return new TunerValues(device, null, null);
+    }
+
+    boolean raw() {
+        return params == null;
+    }
+
+    /** A fresh processor for these values, as an app that runs with them has. */
+    void openChain() {
+        if (raw()) {
+            Chain.openFromFile(null, device);
+        } else {
+            Chain.open(device, all());
+        }
+    }
+
+    /** The same device text and the same floats, bit for bit (or both raw). */
+    boolean sameAs(TunerValues other) {
+        return device.equals(other.device) && Arrays.equals(params, other.params)
+                && Arrays.equals(eqGains, other.eqGains);
+    }
+
+    /** As the page sends them: the chain field "raw" asks for the raw defaults, the values are then not read. */
+    static TunerValues parse(String device, String values, String chain) throws HttpError {
+        if (RAW.equals(chain)) return rawDefaults(checkedDevice(device));
+        return parse(device, values);
+    }
+
+    private static String checkedDevice(String device) throws HttpError {
+        if (device == null) return "";
+        if (device.length() > MAX_DEVICE_LENGTH) {
+            throw new HttpError(400, "the device text is longer than " + MAX_DEVICE_LENGTH + " characters");
+        }
+        return device;
     }
 
     /**
@@ -25,10 +71,7 @@ final class TunerValues {
      * Non-finite values are refused: the config format cannot hold them.
      */
     static TunerValues parse(String device, String values) throws HttpError {
-        if (device == null) device = "";
-        if (device.length() > MAX_DEVICE_LENGTH) {
-            throw new HttpError(400, "the device text is longer than " + MAX_DEVICE_LENGTH + " characters");
-        }
+        device = checkedDevice(device);
         if (values == null) throw new HttpError(400, "no values sent");
         String[] parts = values.split(",", -1);
         if (parts.length != COUNT) throw new HttpError(400, "expected " + COUNT + " values, got " + parts.length);
@@ -66,7 +109,11 @@ final class TunerValues {
      * shortest decimal that reads back as the same float, so the library
      * loads exactly these values.
      */
-    String toConfig() {
+    String toConfig() throws HttpError {
+        if (raw()) {
+            throw new HttpError(409, "the raw defaults have no config file: the library maps the values of any file"
+                    + " it reads, even an empty one; an app gets them only by reading none");
+        }
         StringBuilder text = new StringBuilder("# Corvassa preset");
         if (!device.isEmpty()) text.append(", tuned with the device text \"").append(printable(device)).append('"');
         text.append('\n');

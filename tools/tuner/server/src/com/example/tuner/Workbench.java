@@ -6,50 +6,66 @@ import com.example.tools.ConfigFile;
 import com.example.tools.DemoPiece;
 import com.example.tools.LevelMeter;
 import com.example.tools.ResponseMeasurement;
-import com.example.tools.Settings;
 import com.example.tools.WavSource;
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
+import java.security.SecureRandom;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Iterator;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.concurrent.Semaphore;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.stream.IntStream;
 
 /**
- * What the tuner's page works on: the audio it renders, the last render, and
- * every call into the library.
+ * What the tuner's pages work on: one session per page (its audio and its
+ * last render), and every call into the library.
  *
  * <p>The library has one process-wide processor, so every sequence of
  * library calls (open, process, close) runs while holding {@link #library}:
  * a render in progress and a curve request never interleave; the second one
  * waits. The work that needs no library (the Goertzel sums, the loudness)
  * runs outside it.
+ *
+ * <p>Memory stays bounded whatever the pages send: an input holds at most
+ * {@link #MAX_INPUT_SAMPLES} samples, at most {@link #HEAVY_TASKS} decodes
+ * or renders run at a time, and the sessions together keep at most
+ * {@link #RETAINED_SAMPLES} samples: beyond that the pages used longest ago
+ * lose their session (they are told to reload).
  */
 final class Workbench {
-    static final int RESPONSE_RATE = 48000;
     static final int MIN_RATE = 8000;
     static final int MAX_RATE = 384000;
     static final int MAX_CHANNELS = 32;  // what a browser plays
     static final int MAX_BLOCK_FRAMES = 16384;
+    static final int MAX_INPUT_SAMPLES = 32 << 20;  // a 64 MB upload of 16-bit samples
+    static final long RETAINED_SAMPLES = 128L << 20;
+    static final int MAX_SESSIONS = 16;
+    static final int HEAVY_TASKS = 2;
+    private static final long HEAVY_WAIT_SECONDS = 30;
 
     private final Object library = new Object();
+    private final Semaphore heavy = new Semaphore(HEAVY_TASKS, true);
     private final Path scratch;
-    private final AtomicLong fileNumber = new AtomicLong();
-    private volatile Audio input;
-    private volatile Render last;
+    private final AtomicLong serial = new AtomicLong();
+    private final SecureRandom random = new SecureRandom();
+    private final LinkedHashMap<String, Session> sessions = new LinkedHashMap<>(16, 0.75f, true);
+    private final Audio demo;
 
-    /** Interleaved samples and their format. */
+    /** Interleaved samples and their format; the id tells one page's audio from the next. */
     static final class Audio {
+        final long id;
         final String name;
         final float[] samples;
         final int channels;
         final int rate;
         final double lufs;
 
-        Audio(String name, float[] samples, int channels, int rate) {
+        Audio(long id, String name, float[] samples, int channels, int rate) {
+            this.id = id;
             this.name = name;
             this.samples = samples;
             this.channels = channels;
@@ -62,26 +78,34 @@ final class Workbench {
         }
     }
 
-    /** One render of the input through the chain, and the figures a tuner checks. */
+    /** One render of an input through the chain, what it was made with, and the figures a tuner checks. */
     static final class Render {
+        final long id;
         final Audio dry;
         final Audio processed;
+        final TunerValues values;
         final int blockFrames;
         final double peakDb;
         final double rmsDb;
         final long overFullScale;
         final long clippedPcm16;
 
-        Render(Audio dry, Audio processed, int blockFrames) {
+        Render(long id, Audio dry, float[] processed, TunerValues values, int blockFrames) {
+            this.id = id;
             this.dry = dry;
-            this.processed = processed;
+            this.processed = new Audio(id, "processed", processed, dry.channels, dry.rate);
+            this.values = values;
             this.blockFrames = blockFrames;
             LevelMeter meter = new LevelMeter();
-            meter.add(processed.samples, processed.samples.length);
+            meter.add(processed, processed.length);
             peakDb = meter.peakDb();
             rmsDb = meter.rmsDb();
             overFullScale = meter.aboveFullScale();
             clippedPcm16 = meter.clippedAt16Bits();
+        }
+
+        boolean madeFrom(Audio input, TunerValues values, int blockFrames) {
+            return dry == input && this.blockFrames == blockFrames && this.values.sameAs(values);
         }
 
         /**
@@ -99,146 +123,185 @@ final class Workbench {
 
         private static double gainTo(Audio audio, double target) {
             double gain = Math.pow(10, (target - audio.lufs) / 20);
-            float[] scaled = new float[audio.samples.length];
-            for (int k = 0; k < scaled.length; k++) scaled[k] = (float) (audio.samples[k] * gain);
-            double reached = Loudness.integrated(scaled, audio.channels, audio.rate);
+            double reached = Loudness.integrated(audio.samples, audio.channels, audio.rate, gain);
             return Double.isFinite(reached) ? gain * Math.pow(10, (target - reached) / 20) : gain;
         }
     }
 
-    /** Curves in dB at the measurement's frequencies. */
+    /** Curves in dB at the measurement's frequencies, measured at one rate. */
     static final class Curves {
+        final int rate;
         final double[] frequencies;
         final List<String> names = new ArrayList<>();
         final List<double[]> db = new ArrayList<>();
 
-        Curves(double[] frequencies) {
-            this.frequencies = frequencies;
+        Curves(int rate) {
+            this.rate = rate;
+            this.frequencies = ResponseMeasurement.logFrequencies(20, rate / 2.0, ResponseMeasurement.POINTS);
         }
     }
 
     Workbench(Path scratch) {
         this.scratch = scratch;
-        this.input = new Audio("demo piece", DemoPiece.samples(), DemoPiece.CHANNELS, DemoPiece.RATE);
+        this.demo = new Audio(serial.incrementAndGet(), "demo piece", DemoPiece.samples(), DemoPiece.CHANNELS,
+                DemoPiece.RATE);
     }
 
-    Audio input() {
-        return input;
+    /** A new page's session, on the demo piece; the oldest session goes when there are too many. */
+    Session openSession() {
+        byte[] bytes = new byte[16];
+        random.nextBytes(bytes);
+        StringBuilder id = new StringBuilder();
+        for (byte b : bytes) id.append(String.format("%02x", b));
+        Session session = new Session(id.toString(), demo);
+        synchronized (sessions) {
+            sessions.put(session.id, session);
+            Iterator<Session> oldest = sessions.values().iterator();
+            while (sessions.size() > MAX_SESSIONS) {
+                oldest.next();
+                oldest.remove();
+            }
+        }
+        return session;
     }
 
-    Render last() {
-        return last;
+    Session session(String id) throws HttpError {
+        if (id == null || id.isEmpty()) throw new HttpError(400, "no page= given: the page names its session");
+        synchronized (sessions) {
+            Session session = sessions.get(id);
+            if (session != null) return session;
+        }
+        throw new HttpError(410, "this page's session has ended (the server restarted, or newer pages took its"
+                + " room): reload the page");
     }
 
-    void useDemo() {
-        input = new Audio("demo piece", DemoPiece.samples(), DemoPiece.CHANNELS, DemoPiece.RATE);
-        last = null;
+    void useDemo(Session session) {
+        session.use(demo);
     }
 
     /**
-     * Makes an uploaded WAV file the input. It is decoded by the render
-     * tool's reader from a file of this tool's own in the scratch folder,
-     * removed right after.
+     * Makes a WAV file (the upload, in the scratch folder) the session's
+     * input, decoded by the render tool's reader.
      */
-    Audio upload(String name, byte[] bytes) throws HttpError {
-        Path file = scratch.resolve("upload-" + fileNumber.incrementAndGet() + ".wav");
+    Audio upload(Session session, String name, Path file) throws HttpError {
         float[] samples;
         int channels;
         int rate;
-        try {
-            Files.write(file, bytes);
-            try (WavSource source = WavSource.open(file)) {
-                channels = source.channels();
-                rate = source.sampleRate();
-                if (channels > MAX_CHANNELS) throw new HttpError(400, "more than " + MAX_CHANNELS + " channels");
-                if (rate < MIN_RATE || rate > MAX_RATE) {
-                    throw new HttpError(400, "sample rate " + rate + " Hz: this page plays " + MIN_RATE + " to "
-                            + MAX_RATE + " Hz");
-                }
-                samples = readAll(source, bytes.length);
+        acquireHeavy();
+        try (WavSource source = WavSource.open(file)) {
+            channels = source.channels();
+            rate = source.sampleRate();
+            if (channels > MAX_CHANNELS) throw new HttpError(400, "more than " + MAX_CHANNELS + " channels");
+            if (rate < MIN_RATE || rate > MAX_RATE) {
+                throw new HttpError(400, "sample rate " + rate + " Hz: this page plays " + MIN_RATE + " to "
+                        + MAX_RATE + " Hz");
             }
+            long frames = source.frames();
+            if (frames * channels > MAX_INPUT_SAMPLES) {
+                throw new HttpError(413, name + " holds " + frames * channels + " samples; this page takes at most "
+                        + MAX_INPUT_SAMPLES + " (" + MAX_INPUT_SAMPLES / 2 / 48000 + " s of 48 kHz stereo)");
+            }
+            samples = readAll(source, (int) (frames * channels));
+            if (samples.length == 0) throw new HttpError(400, "cannot read " + name + ": it holds no samples");
+            Audio audio = new Audio(serial.incrementAndGet(), name, samples, channels, rate);
+            session.use(audio);
+            trim(session);
+            return audio;
         } catch (IOException e) {
             throw new HttpError(400, "cannot read " + name + ": " + e.getMessage());
         } finally {
-            try {
-                Files.deleteIfExists(file);
-            } catch (IOException e) {
-                file.toFile().deleteOnExit();
-            }
+            heavy.release();
         }
-        if (samples.length == 0) throw new HttpError(400, "cannot read " + name + ": it holds no samples");
-        Audio audio = new Audio(name, samples, channels, rate);
-        input = audio;
-        last = null;
-        return audio;
     }
 
-    /** Every sample of a source; no more than the file's size can hold, whatever its header claims. */
-    private static float[] readAll(WavSource source, int fileBytes) throws IOException {
+    /** Every sample of a source, at most the count its size allows. */
+    private static float[] readAll(WavSource source, int count) throws IOException {
         int channels = source.channels();
-        float[] all = new float[(int) Math.min(source.frames() * channels, fileBytes)];
+        float[] all = new float[count];
         float[] block = new float[4096 * channels];
         int filled = 0;
         int frames;
-        while ((frames = source.read(block)) > 0) {
+        while (filled < all.length && (frames = source.read(block)) > 0) {
             int n = Math.min(frames * channels, all.length - filled);
             System.arraycopy(block, 0, all, filled, n);
             filled += n;
-            if (filled == all.length) break;
         }
         return filled == all.length ? all : Arrays.copyOf(all, filled);
     }
 
-    /** Renders the input as an app does: a fresh processor with these values, blocks of the given size. */
-    Render render(TunerValues values, int blockFrames) throws HttpError {
+    /**
+     * Renders the page's input as an app does: a fresh processor with these
+     * values, blocks of the given size. Kept as the page's last render when
+     * keep is set (the player fetches its samples by its id).
+     */
+    Render render(Session session, long inputId, TunerValues values, int blockFrames, boolean keep)
+            throws HttpError {
         if (blockFrames < 1 || blockFrames > MAX_BLOCK_FRAMES) {
             throw new HttpError(400, "the block size must be 1 to " + MAX_BLOCK_FRAMES + " frames");
         }
-        Audio dry = input;
-        float[] out = dry.samples.clone();
-        int blockSamples = blockFrames * dry.channels;
-        float[] block = new float[blockSamples];
-        synchronized (library) {
-            Chain.open(values.device, values.all());
-            for (int start = 0; start < out.length; start += blockSamples) {
-                int n = Math.min(blockSamples, out.length - start);
-                // processAudio works on the whole array: a short last block gets its own.
-                float[] part = n == blockSamples ? block : new float[n];
-                System.arraycopy(out, start, part, 0, n);
-                Corvassa.processAudio(part, dry.channels, dry.rate);
-                System.arraycopy(part, 0, out, start, n);
+        Audio dry = session.input(inputId);
+        acquireHeavy();
+        try {
+            float[] out = dry.samples.clone();
+            int blockSamples = blockFrames * dry.channels;
+            float[] block = new float[blockSamples];
+            synchronized (library) {
+                values.openChain();
+                for (int start = 0; start < out.length; start += blockSamples) {
+                    int n = Math.min(blockSamples, out.length - start);
+                    // processAudio works on the whole array: a short last block gets its own.
+                    float[] part = n == blockSamples ? block : new float[n];
+                    System.arraycopy(out, start, part, 0, n);
+                    Corvassa.processAudio(part, dry.channels, dry.rate);
+                    System.arraycopy(part, 0, out, start, n);
+                }
+                Chain.close();
             }
-            Chain.close();
+            Render render = new Render(serial.incrementAndGet(), dry, out, values, blockFrames);
+            if (keep) {
+                session.keep(render);
+                trim(session);
+            }
+            return render;
+        } finally {
+            heavy.release();
         }
-        Render render = new Render(dry, new Audio("processed", out, dry.channels, dry.rate), blockFrames);
-        last = render;
-        return render;
+    }
+
+    /** The page's last render if it was made from exactly this audio, these values and this block size; else a new one. */
+    Render renderOf(Session session, long inputId, TunerValues values, int blockFrames) throws HttpError {
+        Render last = session.last();
+        if (last != null && last.madeFrom(session.input(inputId), values, blockFrames)) return last;
+        return render(session, inputId, values, blockFrames, false);
     }
 
     /**
-     * The whole chain's response and, on request, one curve per
-     * frequency-shaping effect with the others neutral, measured as the
-     * response tool measures them.
+     * The whole chain's response at the page's audio rate and, on request,
+     * one curve per frequency-shaping effect with the others neutral,
+     * measured as the response tool measures them. The raw defaults have no
+     * values to set one effect alone with: only the whole chain's curve.
      */
-    Curves response(TunerValues values, boolean perEffect) {
+    Curves response(Session session, TunerValues values, boolean perEffect) {
+        Curves curves = new Curves(session.input().rate);
         List<float[]> responses = new ArrayList<>();
-        Curves curves = new Curves(ResponseMeasurement.logFrequencies(20, RESPONSE_RATE / 2.0, ResponseMeasurement.POINTS));
         synchronized (library) {
-            responses.add(ResponseMeasurement.measure(values.device, values.all(), RESPONSE_RATE));
+            values.openChain();
+            responses.add(ResponseMeasurement.impulseResponse(curves.rate));
             curves.names.add("whole chain");
-            for (int e = 0; perEffect && e < ResponseMeasurement.EFFECT_NAMES.length; e++) {
-                responses.add(ResponseMeasurement.measureEffect(e, values.device, values.all(), RESPONSE_RATE));
+            for (int e = 0; perEffect && !values.raw() && e < ResponseMeasurement.EFFECT_NAMES.length; e++) {
+                responses.add(ResponseMeasurement.measureEffect(e, values.device, values.all(), curves.rate));
                 curves.names.add(ResponseMeasurement.EFFECT_NAMES[e]);
             }
             Chain.close();
         }
-        for (float[] response : responses) curves.db.add(magnitudeDb(response, curves.frequencies));
+        for (float[] response : responses) curves.db.add(magnitudeDb(response, curves.frequencies, curves.rate));
         return curves;
     }
 
     /**
-     * Reads a config file with the library's own reading, starting from the
-     * defaults (as in an app that loads it into a fresh process).
+     * Reads a config file with the library's own reading (the values then
+     * apply over the defaults, as in an app that loads it into a fresh
+     * process).
      */
     ConfigFile.Reading importConfig(byte[] bytes) throws HttpError {
         if (bytes.length > ConfigFile.MAX_BYTES) {
@@ -247,16 +310,43 @@ final class Workbench {
         return ConfigFile.parse(bytes);
     }
 
+    /** A fresh file in the scratch folder for an upload. */
+    Path scratchFile(String kind) {
+        return scratch.resolve(kind + "-" + serial.incrementAndGet());
+    }
+
+    private void acquireHeavy() throws HttpError {
+        try {
+            if (heavy.tryAcquire(HEAVY_WAIT_SECONDS, TimeUnit.SECONDS)) return;
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        throw new HttpError(503, "busy: " + HEAVY_TASKS + " renders or uploads are running; try again");
+    }
+
+    /** Drops the sessions used longest ago, other than the current one, while the audio kept is over the bound. */
+    private void trim(Session current) {
+        synchronized (sessions) {
+            long total = 0;
+            for (Session s : sessions.values()) total += s.retainedSamples(demo);
+            for (Iterator<Session> it = sessions.values().iterator(); it.hasNext() && total > RETAINED_SAMPLES;) {
+                Session s = it.next();
+                if (s == current) continue;
+                total -= s.retainedSamples(demo);
+                it.remove();
+            }
+        }
+    }
+
     /** The Goertzel sums of the frequencies are independent: split them over the cores. */
-    private static double[] magnitudeDb(float[] response, double[] frequencies) {
+    private static double[] magnitudeDb(float[] response, double[] frequencies, int rate) {
         int parts = Math.min(8, Runtime.getRuntime().availableProcessors());
         int size = (frequencies.length + parts - 1) / parts;
         double[] db = new double[frequencies.length];
         IntStream.range(0, parts).parallel().forEach(p -> {
             int from = Math.min(frequencies.length, p * size);
             int to = Math.min(frequencies.length, from + size);
-            double[] part = ResponseMeasurement.magnitudeDb(response, Arrays.copyOfRange(frequencies, from, to),
-                    RESPONSE_RATE);
+            double[] part = ResponseMeasurement.magnitudeDb(response, Arrays.copyOfRange(frequencies, from, to), rate);
             System.arraycopy(part, 0, db, from, part.length);
         });
         return db;

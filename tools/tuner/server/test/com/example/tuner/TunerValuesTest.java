@@ -18,6 +18,7 @@ import org.junit.jupiter.params.provider.MethodSource;
 
 /** An exported preset, loaded by the library, gives the chain exactly the values it was written from. */
 class TunerValuesTest {
+    private static final int RATE = 48000;
     @TempDir Path dir;
 
     static Stream<Arguments> presets() {
@@ -40,11 +41,11 @@ class TunerValuesTest {
         assertTrue(reading.problems().isEmpty(), () -> reading.problems().toString());
         assertArrayEquals(bits(shown.all()), bits(reading.applyTo(new float[TunerValues.COUNT])));
 
-        // The library's own reading of the file against the values set directly.
+        // The library's own load of the file against the values set directly.
         Chain.openFromFile(file.toString(), device);
-        float[] loaded = ResponseMeasurement.impulseResponse(Workbench.RESPONSE_RATE);
+        float[] loaded = ResponseMeasurement.impulseResponse(RATE);
         Chain.open(device, shown.all());
-        float[] direct = ResponseMeasurement.impulseResponse(Workbench.RESPONSE_RATE);
+        float[] direct = ResponseMeasurement.impulseResponse(RATE);
         Chain.close();
         assertArrayEquals(bits(direct), bits(loaded));
     }
