@@ -18,6 +18,9 @@ const state = {
   curveSerial: 0,
   unitSerial: 0,
   busy: 0,            // requests in flight
+  // Fit to a target: the files chosen ({ name, text }), the curve fitted to
+  // as the chart draws it ({ rate, name, db }), and the values before the fit.
+  fit: { target: null, measured: null, overlay: null, before: null },
 };
 
 // --- Errors: one line, cleared by the next success ------------------------
@@ -157,19 +160,24 @@ function changed() {
 // --- Response curves ------------------------------------------------------
 
 const EFFECT_COLORS = ["#d62728", "#1f77b4", "#17becf", "#7f7f7f", "#2ca02c"];
+const TARGET_COLOR = "#ff7f0e";
 let chart = null;
 let curves = null;  // the last answer: frequencies and curves
 
-function makeChart(names, rate) {
+// The curves' names, the last of them the fit's target when `target` is set.
+function makeChart(names, rate, target) {
   if (chart) chart.destroy();
   const series = [{ label: "Hz", value: (u, v) => (v == null ? "" : v.toFixed(1) + " Hz") }];
-  names.forEach((name, i) => series.push({
-    label: name,
-    stroke: i === 0 ? "#000" : EFFECT_COLORS[i - 1],
-    width: i === 0 ? 2.5 : 1.5,
-    dash: name === "clarity" ? [6, 4] : undefined,
-    value: (u, v) => (v == null ? "" : v.toFixed(2) + " dB"),
-  }));
+  names.forEach((name, i) => {
+    const isTarget = target && i === names.length - 1;
+    series.push({
+      label: name,
+      stroke: isTarget ? TARGET_COLOR : i === 0 ? "#000" : EFFECT_COLORS[i - 1],
+      width: i === 0 ? 2.5 : isTarget ? 2 : 1.5,
+      dash: isTarget ? [8, 5] : name === "clarity" ? [6, 4] : undefined,
+      value: (u, v) => (v == null ? "" : v.toFixed(2) + " dB"),
+    });
+  });
   const box = $("chart");
   chart = new uPlot({
     width: Math.max(400, box.clientWidth),
@@ -182,7 +190,7 @@ function makeChart(names, rate) {
     cursor: { drag: { x: false, y: false } },
     series,
   }, [[], ...names.map(() => [])], box);
-  chart.rate = rate;
+  chart.shape = rate + ":" + names.join("|");
 }
 
 async function drawResponse() {
@@ -192,12 +200,13 @@ async function drawResponse() {
     const answer = await request("/api/response", form({ effects: effects ? "1" : "0" }));
     if (serial !== state.curveSerial) return;  // a newer request is on its way
     const names = answer.curves.map((c) => c.name);
+    // The fit's target is drawn over the curves while the audio keeps the rate it was fitted at.
+    const overlay = state.fit.overlay && state.fit.overlay.rate === answer.rate ? state.fit.overlay : null;
+    if (overlay) names.push(overlay.name);
     const note = state.raw && effects ? "; the raw defaults have no values to set one effect alone: whole chain only" : "";
     $("response-title").textContent = `Response at ${answer.rate} Hz (the audio's rate), small signal${note}`;
-    if (!chart || chart.series.length !== names.length + 1 || chart.rate !== answer.rate) {
-      makeChart(names, answer.rate);
-    }
-    chart.setData([answer.frequencies, ...answer.curves.map((c) => c.db)]);
+    if (!chart || chart.shape !== answer.rate + ":" + names.join("|")) makeChart(names, answer.rate, overlay !== null);
+    chart.setData([answer.frequencies, ...answer.curves.map((c) => c.db), ...(overlay ? [overlay.db] : [])]);
     curves = answer;
     clearError();
   } catch (e) {
@@ -460,6 +469,76 @@ async function exportConfig() {
   }
 }
 
+// --- Fit to a target ----------------------------------------------------------
+
+const MAX_FIT_FILE = 2 * 1024 * 1024;
+
+// A target or measurement file chosen or dropped; a target fits at once.
+async function chooseFitFile(which, file) {
+  try {
+    if (file.size > MAX_FIT_FILE) throw new Error(`${megabytes(file.size)}, larger than a fit file may be (2 MB)`);
+    state.fit[which] = { name: file.name, text: await file.text() };
+    showFitFiles();
+    if (state.fit.target) await fit();
+  } catch (e) {
+    showError(`${which === "target" ? "target" : "measurement"} ${file.name}: ${e.message}`);
+  }
+}
+
+function showFitFiles() {
+  const f = state.fit;
+  $("fit-target-name").textContent = f.target ? f.target.name : "no target";
+  $("fit-measured-name").textContent = f.measured ? f.measured.name : "no measurement (optional)";
+  $("fit-measured-clear").hidden = !f.measured;
+  $("fit-run").disabled = !f.target;
+}
+
+// Fits on the server; the fitted values go on the controls (the ones before
+// can be had back once), the target over the curves.
+async function fit() {
+  const f = state.fit;
+  const fields = chainFields({ target: f.target.text, targetName: f.target.name, range: $("fit-range").value,
+    headroom: $("fit-headroom").value });
+  if (f.measured) {
+    fields.set("measured", f.measured.text);
+    fields.set("measuredName", f.measured.name);
+  }
+  try {
+    const answer = await request("/api/fit", { method: "POST", body: fields });
+    f.before = { values: state.values.slice(), raw: state.raw, preset: $("preset").value };
+    f.overlay = { rate: answer.rate, name: answer.name, db: answer.db };
+    $("fit-line").textContent = answer.line;
+    $("fit-undo").disabled = false;
+    showPreset("fitted");
+    setAll(answer.values);
+    clearError();
+  } catch (e) {
+    showError("fit: " + e.message);
+  }
+}
+
+function undoFit() {
+  const before = state.fit.before;
+  if (!before) return;
+  state.fit.before = null;
+  $("fit-undo").disabled = true;
+  showPreset(before.preset);
+  setAll(before.values, before.raw);
+}
+
+function dropTarget(zone, handle) {
+  zone.addEventListener("dragover", (e) => {
+    e.preventDefault();
+    zone.classList.add("over");
+  });
+  zone.addEventListener("dragleave", () => zone.classList.remove("over"));
+  zone.addEventListener("drop", (e) => {
+    e.preventDefault();
+    zone.classList.remove("over");
+    if (e.dataTransfer.files[0]) handle(e.dataTransfer.files[0]);
+  });
+}
+
 // --- Audio sources ----------------------------------------------------------
 
 const MAX_UPLOAD = 64 * 1024 * 1024;
@@ -533,17 +612,27 @@ function wire() {
     radio.addEventListener("change", () => player.applyGains());
   }
   $("matched").addEventListener("change", () => player.applyGains());
-  const drop = $("drop");
-  drop.addEventListener("dragover", (e) => {
-    e.preventDefault();
-    drop.classList.add("over");
+  dropTarget($("drop"), uploadFile);
+  for (const which of ["target", "measured"]) {
+    $(`fit-${which}-button`).addEventListener("click", () => $(`fit-${which}`).click());
+    $(`fit-${which}`).addEventListener("change", (e) => {
+      if (e.target.files[0]) chooseFitFile(which, e.target.files[0]);
+      e.target.value = "";
+    });
+    dropTarget($(`fit-${which}-drop`), (file) => chooseFitFile(which, file));
+  }
+  $("fit-measured-clear").addEventListener("click", () => {
+    state.fit.measured = null;
+    showFitFiles();
+    if (state.fit.target) fit();
   });
-  drop.addEventListener("dragleave", () => drop.classList.remove("over"));
-  drop.addEventListener("drop", (e) => {
-    e.preventDefault();
-    drop.classList.remove("over");
-    if (e.dataTransfer.files[0]) uploadFile(e.dataTransfer.files[0]);
-  });
+  $("fit-run").addEventListener("click", fit);
+  for (const id of ["fit-range", "fit-headroom"]) {
+    $(id).addEventListener("keydown", (e) => {
+      if (e.key === "Enter" && state.fit.target) fit();
+    });
+  }
+  $("fit-undo").addEventListener("click", undoFit);
   window.addEventListener("resize", () => chart && chart.setSize({ width: $("chart").clientWidth, height: 380 }));
 }
 

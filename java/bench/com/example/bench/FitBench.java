@@ -24,7 +24,8 @@ public final class FitBench {
         double best = Double.MAX_VALUE;
         for (int run = 0; run < 6; run++) {
             long start = System.nanoTime();
-            TargetFit.fitText("", 48000, 1, target, "phone-target.csv", measured, "phone-speaker.txt", base);
+            TargetFit.fitText("", 48000, 1, "600-16k", target, "phone-target.csv", measured, "phone-speaker.txt",
+                    base);
             double seconds = (System.nanoTime() - start) / 1e9;
             if (run > 0) best = Math.min(best, seconds);
         }

@@ -11,8 +11,6 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.Callable;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Option;
 
@@ -39,9 +37,6 @@ import picocli.CommandLine.Option;
             "      --headroom 1 -o speaker.conf --plot speaker.png"})
 public final class FitTool implements Callable<Integer> {
     static final String NAME = "corvassa-fit";
-    private static final Pattern RANGE = Pattern.compile(
-            "([0-9]+(?:\\.[0-9]*)?)(k?)(?:Hz)?-([0-9]+(?:\\.[0-9]*)?)(k?)(?:Hz)?", Pattern.CASE_INSENSITIVE);
-    private static final double MAX_HEADROOM = 60;
     private static final int PLOT_WIDTH = 1200;
     private static final int PLOT_HEIGHT = 700;
 
@@ -73,7 +68,7 @@ public final class FitTool implements Callable<Integer> {
 
     @Option(names = "--headroom", order = 6, paramLabel = "DB", defaultValue = "0",
             description = "The whole response stays at or below -DB dB at every frequency of the range,"
-                    + " 0 to " + (int) MAX_HEADROOM + " (default: ${DEFAULT-VALUE}); the volume does it, and the"
+                    + " 0 to " + (int) TargetFit.MAX_HEADROOM + " (default: ${DEFAULT-VALUE}); the volume does it, and the"
                     + " report's level says by how much it plays below the target.")
     double headroomDb;
 
@@ -144,18 +139,11 @@ public final class FitTool implements Callable<Integer> {
 
     private String checkCommandLine() {
         if (rate < 8000 || rate > 384000) return "--rate takes 8000 to 384000 Hz";
-        if (!(headroomDb >= 0 && headroomDb <= MAX_HEADROOM)) {
-            return "--headroom takes 0 to " + (int) MAX_HEADROOM + " dB";
-        }
-        Matcher m = RANGE.matcher(range.trim());
-        if (!m.matches()) return "--range takes LO-HI in Hz, such as 20-20000 or 100-10k";
-        low = Double.parseDouble(m.group(1)) * (m.group(2).isEmpty() ? 1 : 1000);
-        high = Double.parseDouble(m.group(3)) * (m.group(4).isEmpty() ? 1 : 1000);
-        if (!(low >= 1 && high > low)) return "--range needs 1 Hz <= LO < HI";
-        if (low >= TargetFit.TOP_OF_RATE * rate) {
-            return "--range starts at " + FitReport.hz(low) + ", above the top of a fit at " + rate + " Hz ("
-                    + FitReport.hz(TargetFit.TOP_OF_RATE * rate) + ")";
-        }
+        String problem = TargetFit.problem(rate, headroomDb, range);
+        if (problem != null) return "--" + problem;
+        double[] ends = TargetFit.range(range);
+        low = ends[0];
+        high = ends[1];
         free[PresetFit.VOLUME] = true;
         for (int k = PresetFit.FIRST_BAND; k < PresetFit.COUNT; k++) free[k] = true;
         for (String key : freeKeys) {

@@ -1,8 +1,8 @@
 package com.example.tools;
 
-import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.List;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 
 /**
  * One fit from a target (and a measurement) to sixteen values, with the
@@ -32,6 +32,10 @@ public final class TargetFit {
      */
     static final double OUTSIDE_WEIGHT = 0.1;
     private static final double LOWEST_HZ = 20;
+    /** The largest headroom, in dB. */
+    public static final double MAX_HEADROOM = 60;
+    private static final Pattern RANGE = Pattern.compile(
+            "([0-9]+(?:\\.[0-9]*)?)(k?)(?:Hz)?-([0-9]+(?:\\.[0-9]*)?)(k?)(?:Hz)?", Pattern.CASE_INSENSITIVE);
     private static final int HEADROOM_STEPS = 8;
 
     /** What to fit. */
@@ -85,6 +89,31 @@ public final class TargetFit {
             for (int i = 0; i < wanted.length; i++) mean += (target[i] - measuredCurve[i]) / wanted.length;
             for (int i = 0; i < wanted.length; i++) wanted[i] = target[i] - measuredCurve[i] - mean;
         }
+    }
+
+    /** A range LO-HI in Hz ("20-20000", "100-10k") as {low, high}, or null when the text is not one. */
+    public static double[] range(String text) {
+        Matcher m = RANGE.matcher(text.trim());
+        if (!m.matches()) return null;
+        return new double[] {Double.parseDouble(m.group(1)) * (m.group(2).isEmpty() ? 1 : 1000),
+            Double.parseDouble(m.group(3)) * (m.group(4).isEmpty() ? 1 : 1000)};
+    }
+
+    /**
+     * What is wrong with a fit's rate, headroom and range, worded after the
+     * option ("headroom takes 0 to 60 dB"), or null.
+     */
+    public static String problem(int rate, double headroomDb, String range) {
+        if (rate < 8000 || rate > 384000) return "rate takes 8000 to 384000 Hz";
+        if (!(headroomDb >= 0 && headroomDb <= MAX_HEADROOM)) return "headroom takes 0 to " + (int) MAX_HEADROOM + " dB";
+        double[] ends = range(range);
+        if (ends == null) return "range takes LO-HI in Hz, such as 20-20000 or 100-10k";
+        if (!(ends[0] >= 1 && ends[1] > ends[0])) return "range needs 1 Hz <= LO < HI";
+        if (ends[0] >= TOP_OF_RATE * rate) {
+            return "range starts at " + FitReport.hz(ends[0]) + ", above the top of a fit at " + rate + " Hz ("
+                    + FitReport.hz(TOP_OF_RATE * rate) + ")";
+        }
+        return null;
     }
 
     /**
@@ -213,22 +242,38 @@ public final class TargetFit {
         return FitMeasurement.of(request.device, request.rate, values, frequencies, wanted);
     }
 
-    /** A fit's values, its one line and its curves as corvassa-fit draws them. */
+    /** A fit's values, its one line, and the curve the chain's response was fitted to. */
     public static final class Answer {
         public final float[] values;
         public final String line;
-        public final double[] frequencies;
-        public final List<String> names = new ArrayList<>();
-        public final List<double[]> curves = new ArrayList<>();
+        /** True when the fit corrected a measurement towards the target. */
+        public final boolean corrects;
+        private final TargetCurve wanted;
+        private final double low;
+        private final double high;
 
         Answer(TargetFit fit) {
             values = fit.result.values.clone();
             line = FitReport.line(fit);
-            frequencies = fit.frequencies.clone();
-            for (ResponsePlot.Curve c : FitReport.curves(fit, true)) {
-                names.add(c.name);
-                curves.add(c.db);
+            corrects = fit.measuredCurve != null;
+            double[] played = new double[fit.wanted.length];
+            for (int i = 0; i < played.length; i++) played[i] = fit.wanted[i] + fit.result.level;
+            wanted = TargetCurve.points("wanted", fit.frequencies, played);
+            low = fit.low();
+            high = fit.high();
+        }
+
+        /**
+         * The response the chain was fitted to, at the level it plays: the
+         * target, or with a measurement the correction; NaN outside the range.
+         */
+        public double[] wantedAt(double[] frequencies) {
+            double[] db = new double[frequencies.length];
+            for (int i = 0; i < db.length; i++) {
+                double f = frequencies[i];
+                db[i] = f >= low && f <= high ? wanted.at(f) : Double.NaN;
             }
+            return db;
         }
     }
 
@@ -237,12 +282,17 @@ public final class TargetFit {
      * (and of a measurement, or null), the other values as in base (the six
      * parameters, then the ten bands); the names are those messages use.
      */
-    public static Answer fitText(String device, int rate, double headroomDb, String targetText, String targetName,
-            String measuredText, String measuredName, float[] base) throws Refused {
+    public static Answer fitText(String device, int rate, double headroomDb, String range, String targetText,
+            String targetName, String measuredText, String measuredName, float[] base) throws Refused {
+        String problem = problem(rate, headroomDb, range);
+        if (problem != null) throw new Refused(problem);
         Request r = new Request();
         r.device = device;
         r.rate = rate;
         r.headroomDb = headroomDb;
+        double[] ends = range(range);
+        r.low = ends[0];
+        r.high = ends[1];
         r.free = new boolean[PresetFit.COUNT];
         r.free[PresetFit.VOLUME] = true;
         Arrays.fill(r.free, PresetFit.FIRST_BAND, PresetFit.COUNT, true);

@@ -2,6 +2,7 @@ package com.example.tuner;
 
 import com.example.tools.ChainSettings;
 import com.example.tools.ConfigFile;
+import com.example.tools.TargetFit;
 import com.example.tools.WavWriter;
 import com.sun.net.httpserver.HttpExchange;
 import com.sun.net.httpserver.HttpServer;
@@ -50,6 +51,8 @@ import java.util.stream.Stream;
 public final class TunerServer {
     static final int DEFAULT_PORT = 8765;
     static final int MAX_UPLOAD_BYTES = 64 * 1024 * 1024;
+    /** A fit's form: the page's fields and the text of a target and a measurement file. */
+    static final int MAX_FIT_BYTES = 8 * 1024 * 1024;
     static final int REQUEST_SECONDS = 5;
     static final int ANSWER_SECONDS = 120;
     static final int THREADS = 256;
@@ -104,6 +107,7 @@ public final class TunerServer {
         routes.put("/api/demo", new Route("POST", this::demo));
         routes.put("/api/import", new Route("POST", this::importConfig));
         routes.put("/api/export", new Route("POST", this::export));
+        routes.put("/api/fit", new Route("POST", this::fit));
         routes.put("/api/units", new Route("POST", this::units));
 
         try {
@@ -350,6 +354,32 @@ public final class TunerServer {
         byte[] text = values.toConfig().getBytes(StandardCharsets.UTF_8);
         exchange.getResponseHeaders().set("Content-Disposition", "attachment; filename=\"corvassa.conf\"");
         Http.send(exchange, 200, "text/plain; charset=utf-8", text);
+    }
+
+    /**
+     * Fits the bands and the volume to the target file sent (and the
+     * measurement, when sent), with the page's other values; answers the
+     * sixteen values, the fit's one line and the curve fitted to, at the
+     * frequencies of the page's curves (null outside the fit's range).
+     */
+    private void fit(HttpExchange exchange) throws IOException, HttpError {
+        Map<String, String> form = Http.pairs(new String(Http.body(exchange, MAX_FIT_BYTES), StandardCharsets.UTF_8));
+        Session session = workbench.session(form.get("page"));
+        String target = form.get("target");
+        if (target == null) throw new HttpError(400, "no target file sent");
+        double headroom;
+        try {
+            headroom = Double.parseDouble(form.getOrDefault("headroom", "0").trim());
+        } catch (NumberFormatException e) {
+            throw new HttpError(400, "headroom takes 0 to " + (int) TargetFit.MAX_HEADROOM + " dB");
+        }
+        String measured = form.get("measured");
+        Workbench.Fit fit = workbench.fit(session, values(form), headroom, form.getOrDefault("range", "20-20000"),
+                target, Http.clip(form.getOrDefault("targetName", "target")), measured,
+                measured == null ? null : Http.clip(form.getOrDefault("measuredName", "measurement")));
+        Http.sendJson(exchange, new JsonText().floats("values", fit.answer.values).string("line", fit.answer.line)
+                .number("rate", fit.target.rate).string("name", fit.target.names.get(0))
+                .numbers("frequencies", fit.target.frequencies).numbers("db", fit.target.db.get(0)));
     }
 
     private static TunerValues values(Map<String, String> fields) throws HttpError {

@@ -2,10 +2,12 @@ package com.example.tuner;
 
 import com.example.Corvassa;
 import com.example.tools.Chain;
+import com.example.tools.ChainSettings;
 import com.example.tools.ConfigFile;
 import com.example.tools.DemoPiece;
 import com.example.tools.LevelMeter;
 import com.example.tools.ResponseMeasurement;
+import com.example.tools.TargetFit;
 import com.example.tools.WavSource;
 import java.io.IOException;
 import java.nio.file.Path;
@@ -296,6 +298,49 @@ final class Workbench {
         }
         for (float[] response : responses) curves.db.add(magnitudeDb(response, curves.frequencies, curves.rate));
         return curves;
+    }
+
+    /** A fit's answer and the curve it was fitted to, at the frequencies the page's curves are drawn at. */
+    static final class Fit {
+        final TargetFit.Answer answer;
+        final Curves target;
+
+        Fit(TargetFit.Answer answer, Curves target) {
+            this.answer = answer;
+            this.target = target;
+        }
+    }
+
+    /**
+     * Fits the ten bands and the volume to a target (and a measurement, or
+     * null) at the rate of the page's audio, as corvassa-fit does; the other
+     * values stay as the page has them (neutral for the raw defaults, which
+     * hold no values to keep). The fit measures through the library, so it
+     * holds the library's lock, and counts as heavy work.
+     */
+    Fit fit(Session session, TunerValues values, double headroomDb, String range, String targetText,
+            String targetName, String measuredText, String measuredName) throws HttpError {
+        float[] base = values.raw() ? ChainSettings.neutralValues(values.device) : values.all();
+        Curves target = new Curves(session.input().rate);
+        TargetFit.Answer answer;
+        acquireHeavy();
+        try {
+            synchronized (library) {
+                try {
+                    answer = TargetFit.fitText(values.device, target.rate, headroomDb, range, targetText, targetName,
+                            measuredText, measuredName, base);
+                } finally {
+                    Chain.close();
+                }
+            }
+        } catch (TargetFit.Refused e) {
+            throw new HttpError(400, e.getMessage());
+        } finally {
+            heavy.release();
+        }
+        target.names.add(answer.corrects ? "correction wanted" : "target");
+        target.db.add(answer.wantedAt(target.frequencies));
+        return new Fit(answer, target);
     }
 
     /**
