@@ -48,6 +48,7 @@
 #include "../effects/spatial_effect.h"
 #include "../effects/volume_boost.h"
 #include "audio_params.h"
+#include "chunks.h"
 #include "force_inline.h"
 
 // The AVX2 build of the pass: x86-64 desktops only.
@@ -100,12 +101,6 @@ CORVASSA_FORCE_INLINE Vec to_lanes(Frame<C> frame) {
 
 inline bool all_finite(float x) { return std::isfinite(x); }
 inline bool all_finite(Float2 x) { return std::isfinite(x[0]) && std::isfinite(x[1]); }
-
-// Frames per chunk: small enough for the staging arrays to stay in the
-// first-level cache, large enough to spread the per-chunk work of the
-// compressor and the bass boost's check.
-constexpr int64_t kChunkFrames = 64;
-static_assert(kChunkFrames <= Compressor::kChunkFrames, "a chunk's peaks fit the compressor's");
 
 // The first five effects, frame by frame: their settings and running states.
 template <int C>

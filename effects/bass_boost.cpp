@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "../core/audio_params.h"
+#include "../core/chunks.h"
 
 namespace corvassa {
 
@@ -17,7 +18,6 @@ namespace {
 // on the filter's critical path.
 template <int C>
 void boost_frames(float* s, int64_t frames, float* state, float gain) {
-    constexpr int64_t kChunkFrames = 64;
     float saved[kChunkFrames * C];
     for (int64_t start = 0; start < frames; start += kChunkFrames) {
         const int64_t count = std::min(kChunkFrames, frames - start) * C;

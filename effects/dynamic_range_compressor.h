@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../core/audio_effect.h"
+#include "../core/chunks.h"
 #include "../core/force_inline.h"
 
 namespace corvassa {
@@ -39,8 +40,7 @@ public:
         bool have_full_scale = false;
         float full_scale_target = 1.0f;
     };
-    // Peaks and targets of up to kChunkFrames consecutive frames.
-    static constexpr int64_t kChunkFrames = 64;
+    // Peaks and targets of a chunk: up to kChunkFrames consecutive frames.
     struct FrameChunk {
         float peaks[kChunkFrames + 1];    // peaks[0]: the frame before the chunk
         float targets[kChunkFrames + 1];  // targets[0]: the frame before the chunk
