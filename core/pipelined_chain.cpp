@@ -99,9 +99,6 @@ CORVASSA_FORCE_INLINE Vec to_lanes(Frame<C> frame) {
     return lanes;
 }
 
-inline bool all_finite(float x) { return std::isfinite(x); }
-inline bool all_finite(Float2 x) { return std::isfinite(x[0]) && std::isfinite(x[1]); }
-
 // The first five effects, frame by frame: their settings and running states.
 template <int C>
 struct Front {
@@ -117,17 +114,8 @@ struct Front {
     // then widener and clarity, then the volume boost.
     template <bool kFirst, bool kChecked>
     CORVASSA_FORCE_INLINE F bass_and_treble(F x) {
-        if constexpr (!kChecked) {
-            x = BassBoost::boost_sample(x, bass, bass_gain);
-        } else if constexpr (C == 1) {
-            x = BassBoost::checked_boost_sample(x, bass, bass_gain);
-        } else {
-            for (int c = 0; c < C; ++c) {
-                float state = bass[c];
-                x[c] = BassBoost::checked_boost_sample(x[c], state, bass_gain);
-                bass[c] = state;
-            }
-        }
+        if constexpr (kChecked) x = BassBoost::checked_boost_sample(x, bass, bass_gain);
+        else x = BassBoost::boost_sample(x, bass, bass_gain);
         if constexpr (kFirst) treble_prev = x;
         x = HighPassBoost::boost_sample(x, treble_prev, treble_h, treble_gain);
         treble_prev = x;
@@ -264,11 +252,10 @@ CORVASSA_FORCE_INLINE int64_t repeat_steady_frame(Front<C>& front, const float* 
     return count;
 }
 
-// A bass state that ends a chunk non-finite turned so at some sample of it
-// (it stays non-finite until the end of the run): the chunk runs again from
-// the states it started with, with the bass boost's check on every sample.
-// Taken and returned by value so the caller's states can stay in registers;
-// the peak log starts the chunk over.
+// The front of a chunk run again with the bass boost's check on every
+// sample, where BassBoost::run_chunk asks for it: rare, so out of line, and
+// taken and returned by value so the caller's states can stay in registers.
+// The peak log starts the chunk over.
 template <int C>
 struct Rerun {
     Front<C> front;
@@ -375,17 +362,20 @@ CORVASSA_FORCE_INLINE Compressor::PeakLog front_chunk(Front<C>& front,
                                                       int64_t base, int64_t length,
                                                       Beside& beside) {
     const float* in = s + base * C;
-    const Front<C> start = front;
     Compressor::PeakLog log(chunk, block);
-    int64_t f = 0;
-    if (base == 0) front_frame<C, true, false>(front, in, staged, log, f++);
-    f = repeat_steady_frame<C>(front, in, staged, log, f, length);
-    front_frames<C>(front, in, staged, log, f, length, beside);
-    if (!all_finite(front.bass)) {
-        const Rerun<C> rerun = rerun_checked<C>(start, in, length, base == 0, staged, log);
-        front = rerun.front;
-        log = rerun.log;
-    }
+    BassBoost::run_chunk(
+        front, front.bass,
+        [&]() __attribute__((always_inline)) {
+            int64_t f = 0;
+            if (base == 0) front_frame<C, true, false>(front, in, staged, log, f++);
+            f = repeat_steady_frame<C>(front, in, staged, log, f, length);
+            front_frames<C>(front, in, staged, log, f, length, beside);
+        },
+        [&](const Front<C>& start) __attribute__((always_inline)) {
+            const Rerun<C> rerun = rerun_checked<C>(start, in, length, base == 0, staged, log);
+            log = rerun.log;
+            return rerun.front;
+        });
     return log;
 }
 
@@ -402,8 +392,7 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
     front.width = fx.spatial->width;
     front.clarity_gain = fx.clarity->gain;
     front.volume_gain = fx.volume->gain;
-    if constexpr (C == 1) front.bass = fx.bass->lowpass_state[0];
-    else front.bass = F{fx.bass->lowpass_state[0], fx.bass->lowpass_state[1]};
+    front.bass = fx.bass->channel_states<F>();
 
     Compressor& compressor = *fx.compressor;
     Compressor::BlockState block = compressor.begin_block(sample_rate);
@@ -456,10 +445,7 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
     back.eq.store(z1, z2);
     block.env = back.env;
     compressor.end_block(block);
-    for (int c = 0; c < C; ++c) {
-        if constexpr (C == 1) fx.bass->lowpass_state[0] = front.bass;
-        else fx.bass->lowpass_state[c] = front.bass[c];
-    }
+    fx.bass->set_channel_states(front.bass);
 }
 
 template <int C, typename Eq>
