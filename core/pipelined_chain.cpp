@@ -105,9 +105,7 @@ struct Front {
     using F = Frame<C>;
     float bass_gain, treble_gain, width, clarity_gain, volume_gain;
     F bass{};  // the bass boost's low-pass states
-    // Treble and clarity restart in every block: zero high-pass values, and
-    // the first frame is its own predecessor.
-    F treble_h{}, treble_prev{}, clarity_h{}, clarity_prev{};
+    HighPassBoost::BlockRun<F> treble, clarity;
 
     // The front in three stages, so that a loop can run the stages of three
     // consecutive frames side by side (front_frames): bass and treble boost,
@@ -116,10 +114,8 @@ struct Front {
     CORVASSA_FORCE_INLINE F bass_and_treble(F x) {
         if constexpr (kChecked) x = BassBoost::checked_boost_sample(x, bass, bass_gain);
         else x = BassBoost::boost_sample(x, bass, bass_gain);
-        if constexpr (kFirst) treble_prev = x;
-        x = HighPassBoost::boost_sample(x, treble_prev, treble_h, treble_gain);
-        treble_prev = x;
-        return x;
+        if constexpr (kFirst) treble.start(x);
+        return treble.step(x, treble_gain);
     }
 
     template <bool kFirst>
@@ -129,10 +125,8 @@ struct Front {
             SpatialEffect::widen_pair(left, right, width);
             x = F{left, right};
         }
-        if constexpr (kFirst) clarity_prev = x;
-        x = HighPassBoost::boost_sample(x, clarity_prev, clarity_h, clarity_gain);
-        clarity_prev = x;
-        return x;
+        if constexpr (kFirst) clarity.start(x);
+        return clarity.step(x, clarity_gain);
     }
 
     CORVASSA_FORCE_INLINE F volume(F x) const { return VolumeBoost::clip_sample(x, volume_gain); }
@@ -239,10 +233,10 @@ CORVASSA_FORCE_INLINE int64_t repeat_steady_frame(Front<C>& front, const float* 
     if (f + 1 >= count || !repeated_frame<C>(in, f, count)) return f;
     const Front<C> before = front;
     front_frame<C, false, false>(front, in, staged, log, f);
-    if (!same_bits(before.bass, front.bass) || !same_bits(before.treble_h, front.treble_h) ||
-        !same_bits(before.treble_prev, front.treble_prev) ||
-        !same_bits(before.clarity_h, front.clarity_h) ||
-        !same_bits(before.clarity_prev, front.clarity_prev))
+    if (!same_bits(before.bass, front.bass) || !same_bits(before.treble.h, front.treble.h) ||
+        !same_bits(before.treble.prev, front.treble.prev) ||
+        !same_bits(before.clarity.h, front.clarity.h) ||
+        !same_bits(before.clarity.prev, front.clarity.prev))
         return f + 1;
     const float peak = log.peaks[f];
     for (int64_t g = f + 1; g < count; ++g) {
