@@ -291,13 +291,8 @@ CORVASSA_FORCE_INLINE void back_frame(Eq& eq, const Compressor::BlockState& coef
                                       int64_t t, float* s, int64_t frames) {
     env = Compressor::smooth(coefs, targets[f], env);
     const Frame<C> y = staged[f] * env;
-    if constexpr (kMasked) {
-        eq.masked_step(to_lanes<typename Eq::Vec, C>(y), t, frames);
-        if (t >= Eq::kLatency) eq.output(s + (t - Eq::kLatency) * C);
-    } else {
-        eq.step(to_lanes<typename Eq::Vec, C>(y));
-        eq.output(s + (t - Eq::kLatency) * C);
-    }
+    if constexpr (kMasked) ramp_step(eq, to_lanes<typename Eq::Vec, C>(y), t, frames, s, C);
+    else busy_step(eq, to_lanes<typename Eq::Vec, C>(y), t, s, C);
 }
 
 // The back stage of a block, one chunk after the other: the compressor's
@@ -330,9 +325,9 @@ struct Back {
         base = chunk_base;
         f = 0;
         length = chunk_length;
-        // The equalizer's first steps, where the later bands have no frame.
+        // The equalizer's first ramp, which a block's first chunk holds.
         if (base == 0) {
-            for (; f < std::min<int64_t>(length, Eq::kLatency); ++f)
+            for (; f < ramp_end<Eq>(length); ++f)
                 back_frame<C, true>(eq, coefs, env, targets, staged, f, f, s, frames);
         }
     }
@@ -378,7 +373,6 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
                                     float* z1, float* z2, float* s, int64_t frames,
                                     int32_t sample_rate) {
     using F = Frame<C>;
-    constexpr int64_t kLatency = Eq::kLatency;
 
     Front<C> front;
     front.bass_gain = fx.bass->gain;
@@ -430,11 +424,7 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
             back.finish_chunk();
         }
     }
-    // The equalizer's last steps, where the earlier bands have no frame.
-    for (int64_t t = frames; t < frames + kLatency; ++t) {
-        back.eq.masked_step(typename Eq::Vec{}, t, frames);
-        if (t >= kLatency) back.eq.output(s + (t - kLatency) * C);
-    }
+    last_ramp(back.eq, frames, s, C);
 
     back.eq.store(z1, z2);
     block.env = back.env;
