@@ -174,12 +174,12 @@ CORVASSA_FORCE_INLINE void front_frames(Front<C>& front, const float* in, Frame<
         if (f < count) front_frame<C, false, false>(front, in, staged, log, f);
         return;
     }
-    auto first = [&](int64_t g) __attribute__((always_inline)) {
+    auto first = [&](int64_t g) CORVASSA_INLINE_LAMBDA {
         return front.template bass_and_treble<false, false>(load_frame<C>(in + g * C));
     };
     Frame<C> second = front.template widen_and_clarity<false>(first(f));
     Frame<C> next = first(f + 1);
-    auto step = [&](int64_t g) __attribute__((always_inline)) {
+    auto step = [&](int64_t g) CORVASSA_INLINE_LAMBDA {
         const Frame<C> after_next = first(g + 2);
         const Frame<C> next_second = front.template widen_and_clarity<false>(next);
         stage_frame<C>(front.volume(second), staged, log, g);
@@ -342,30 +342,25 @@ struct Back {
 };
 
 // The front of the chunk at `base`, with the back stage's work on the chunk
-// before beside it; returns the chunk's peak log.
+// before beside it; its peaks go to log.
 template <int C, typename Beside>
-CORVASSA_FORCE_INLINE Compressor::PeakLog front_chunk(Front<C>& front,
-                                                      const Compressor::BlockState& block,
-                                                      Compressor::FrameChunk& chunk,
-                                                      Frame<C>* staged, const float* s,
-                                                      int64_t base, int64_t length,
-                                                      Beside& beside) {
+CORVASSA_FORCE_INLINE void front_chunk(Front<C>& front, Compressor::PeakLog& log,
+                                       Frame<C>* staged, const float* s, int64_t base,
+                                       int64_t length, Beside& beside) {
     const float* in = s + base * C;
-    Compressor::PeakLog log(chunk, block);
     BassBoost::run_chunk(
         front, front.bass,
-        [&]() __attribute__((always_inline)) {
+        [&]() CORVASSA_INLINE_LAMBDA {
             int64_t f = 0;
             if (base == 0) front_frame<C, true, false>(front, in, staged, log, f++);
             f = repeat_steady_frame<C>(front, in, staged, log, f, length);
             front_frames<C>(front, in, staged, log, f, length, beside);
         },
-        [&](const Front<C>& start) __attribute__((always_inline)) {
+        [&](const Front<C>& start) CORVASSA_INLINE_LAMBDA {
             const Rerun<C> rerun = rerun_checked<C>(start, in, length, base == 0, staged, log);
             log = rerun.log;
             return rerun.front;
         });
-    return log;
 }
 
 template <int C, typename Eq, bool kWide>
@@ -404,9 +399,10 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
     {
         // The back has no chunk yet to run beside the first front.
         const int64_t length = std::min(kChunkFrames, frames);
-        const Compressor::PeakLog log =
-            front_chunk<C>(front, block, chunks[0], staged[0], s, 0, length, back);
-        compressor.chunk_targets(block, chunks[0], length, log);
+        compressor.chunk_targets(block, chunks[0], length,
+                                 [&](Compressor::PeakLog& log) CORVASSA_INLINE_LAMBDA {
+                                     front_chunk<C>(front, log, staged[0], s, 0, length, back);
+                                 });
     }
     for (int64_t base = 0; base < frames; base += kChunkFrames) {
         back.start_chunk(chunks[slot].frame_targets(), staged[slot], base,
@@ -415,10 +411,13 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
         if (next < frames) {
             const int64_t length = std::min(kChunkFrames, frames - next);
             const int other = slot ^ 1;
-            const Compressor::PeakLog log =
-                front_chunk<C>(front, block, chunks[other], staged[other], s, next, length, back);
-            back.finish_chunk();
-            compressor.chunk_targets(block, chunks[other], length, log);
+            // The back's last steps of its chunk run before the next chunk's
+            // targets.
+            compressor.chunk_targets(
+                block, chunks[other], length, [&](Compressor::PeakLog& log) CORVASSA_INLINE_LAMBDA {
+                    front_chunk<C>(front, log, staged[other], s, next, length, back);
+                    back.finish_chunk();
+                });
             slot = other;
         } else {
             back.finish_chunk();

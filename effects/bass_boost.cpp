@@ -25,12 +25,12 @@ void boost_frames(float* s, int64_t frames, float* state, float gain) {
         for (int c = 0; c < C; ++c) st[c] = state[c];
         BassBoost::run_chunk(
             st, st,
-            [&] {
+            [&]() CORVASSA_INLINE_LAMBDA {
                 for (int64_t i = 0; i < count; i += C)
                     for (int c = 0; c < C; ++c)
                         chunk[i + c] = BassBoost::boost_sample(chunk[i + c], st[c], gain);
             },
-            [&](std::array<float, C> from) {
+            [&](std::array<float, C> from) CORVASSA_INLINE_LAMBDA {
                 for (int64_t i = 0; i < count; i += C)
                     for (int c = 0; c < C; ++c)
                         chunk[i + c] = BassBoost::checked_boost_sample(saved[i + c], from[c], gain);
