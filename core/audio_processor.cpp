@@ -70,6 +70,10 @@ void AudioProcessor::process(AudioBuffer& buffer) {
     for (auto& effect : effects) effect->process(buffer);
 }
 
+void AudioProcessor::prepare_channels(int32_t channels) {
+    if (channels >= 1 && channels <= 2) equalizer->ensure_channel_states(static_cast<size_t>(channels));
+}
+
 AudioBuffer& AudioProcessor::block_for(size_t n, int32_t channels, int32_t sample_rate) {
     block_.samples.resize(n);  // keeps its capacity from block to block
     block_.channels = channels;

@@ -38,6 +38,12 @@ public:
     // or two channels in one pipelined pass, any other block effect by effect.
     void process(AudioBuffer& buffer);
 
+    // Grows now the per-channel states that the first block of one or two
+    // channels would grow (the equalizer's), so that processing such blocks
+    // allocates nothing. The states start from zero either way: the output
+    // stays the same.
+    void prepare_channels(int32_t channels);
+
     // Runs one block of the host's n samples through the chain on the
     // processor's reusable block, the one way a host's samples reach it.
     // fill(float* block) copies the n samples in and returns false to give

@@ -1,5 +1,6 @@
 # Lists the dynamic symbols that LIBRARY defines and fails unless they are
-# exactly the five native methods of com.example.Corvassa.
+# exactly the five native methods of com.example.Corvassa, or the names
+# EXPECTED lists (separated by semicolons) when it is given.
 find_program(NM NAMES nm REQUIRED)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
@@ -15,12 +16,17 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(SORT exported)
-set(expected
-  Java_com_example_Corvassa_destroyAudioProcessor
-  Java_com_example_Corvassa_initAudioProcessor
-  Java_com_example_Corvassa_loadConfig
-  Java_com_example_Corvassa_processAudio
-  Java_com_example_Corvassa_updateAudioParams)
+if(DEFINED EXPECTED)
+  set(expected ${EXPECTED})
+  list(SORT expected)
+else()
+  set(expected
+    Java_com_example_Corvassa_destroyAudioProcessor
+    Java_com_example_Corvassa_initAudioProcessor
+    Java_com_example_Corvassa_loadConfig
+    Java_com_example_Corvassa_processAudio
+    Java_com_example_Corvassa_updateAudioParams)
+endif()
 if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "exports of ${LIBRARY}:\n  ${exported}\nexpected:\n  ${expected}")
 endif()

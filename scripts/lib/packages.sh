@@ -16,9 +16,8 @@ as_root() {
 
 # Refreshes the package lists, then installs the named packages without
 # their recommendations. Waits for another apt run to finish instead of
-# failing on its lock.
+# failing on its lock. The caller has said what it installs and why.
 install_packages() {
-    echo "$(basename "$0"): installing $*" >&2
     local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
     as_root "${apt[@]}" update
     as_root "${apt[@]}" install -y --no-install-recommends "$@"

@@ -1,4 +1,4 @@
-// The README's picture of the page: written to docs/tuner.png when
+// The picture of the page in docs/tuner.md: written to docs/tuner.png when
 // TUNER_SCREENSHOT=1, otherwise only into the test output.
 const { test, expect } = require("@playwright/test");
 const h = require("./helpers");

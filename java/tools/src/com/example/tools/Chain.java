@@ -7,7 +7,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 
 /** Sets up the library's one processor the way an app does. */
-final class Chain {
+public final class Chain {
     private static Path emptyConfig;
 
     private Chain() {}
@@ -17,7 +17,7 @@ final class Chain {
      * parameter record, then initAudioProcessor with the config file and
      * device, then updateAudioParams when the settings ask for it.
      */
-    static void open(Settings settings) {
+    public static void open(Settings settings) {
         reset();
         Corvassa.initAudioProcessor(settings.configPath, settings.device);
         if (settings.overridesParams()) {
@@ -27,14 +27,14 @@ final class Chain {
     }
 
     /** A fresh processor for the device holding exactly these sixteen values, mapped. */
-    static void open(String device, float[] params, float[] eqGains) {
+    public static void open(String device, float[] params, float[] eqGains) {
         reset();
         // An empty file opens and names nothing; no file would be logged.
         Corvassa.initAudioProcessor(emptyConfig().toString(), device);
         Corvassa.updateAudioParams(params[0], params[1], params[2], params[3], params[4], params[5], eqGains);
     }
 
-    static void close() {
+    public static void close() {
         Corvassa.destroyAudioProcessor();
     }
 

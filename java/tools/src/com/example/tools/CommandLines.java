@@ -14,15 +14,17 @@ final class CommandLines {
     static final int FAILED = 1;
     static final int USAGE = 2;
     static final int STRICT = 3;
+    static final int UNREPORTED = 4;
 
     private static final Map<String, String> EXIT_STATUS = new LinkedHashMap<>();
 
     static {
         EXIT_STATUS.put("0", "the output was written");
-        EXIT_STATUS.put("1", "a file could not be read or written; nothing was written and an existing output"
-                + " is left as it was");
+        EXIT_STATUS.put("1", "a file or standard output could not be read or written; nothing was written and an"
+                + " existing output is left as it was");
         EXIT_STATUS.put("2", "the command line is not understood");
         EXIT_STATUS.put("3", "--strict, and the config file has a line the library skips");
+        EXIT_STATUS.put("4", "the output was written, but its summary could not be: standard output failed");
         EXIT_STATUS.put("130", "stopped by Ctrl-C; an existing output is left as it was and no temporary file"
                 + " stays");
     }
@@ -78,10 +80,30 @@ final class CommandLines {
         } catch (ChainOptions.StrictFailure e) {
             err.println(name + ": " + e.getMessage());
             return STRICT;
+        } catch (Unreported e) {
+            err.println(name + ": " + e.getMessage());
+            return UNREPORTED;
         } catch (IOException e) {
             err.println(name + ": " + e.getMessage());
             return FAILED;
         }
+    }
+
+    /** Standard output failed after the output was committed: the summary printed there is lost. */
+    static final class Unreported extends IOException {
+        private static final long serialVersionUID = 1L;
+
+        Unreported(String message) {
+            super(message);
+        }
+    }
+
+    /**
+     * Throws Unreported when anything printed to out was lost (a full disk,
+     * a closed pipe); a PrintStream keeps no reason, only that it failed.
+     */
+    static void checkPrinted(PrintStream out) throws Unreported {
+        if (out.checkError()) throw new Unreported("the output is written, but standard output failed");
     }
 
     private static String lowerFirst(String text) {

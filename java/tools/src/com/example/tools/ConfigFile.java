@@ -18,11 +18,11 @@ import java.util.regex.Pattern;
  * why. The response tool checks the values against the library's own
  * reading of the file.
  */
-final class ConfigFile {
+public final class ConfigFile {
     /** The loader refuses larger files. */
-    static final int MAX_BYTES = 64 * 1024;
+    public static final int MAX_BYTES = 64 * 1024;
 
-    static final List<String> PARAM_KEYS =
+    public static final List<String> PARAM_KEYS =
             List.of("bass_boost", "treble_boost", "spatial_width", "clarity", "volume_boost", "dynamic_range");
     private static final String SPACE = "[ \\t\\n\\x0B\\f\\r]";
     // The number is what a C++ stream's float extraction takes: the atomic
@@ -36,7 +36,7 @@ final class ConfigFile {
     private static final String BYTE_ORDER_MARK = "\u00EF\u00BB\u00BF";  // UTF-8's, read as Latin-1
 
     /** A line that named a key, with the value the loader takes from it. */
-    static final class Entry {
+    public static final class Entry {
         final int line;
         final String key;
         final float value;
@@ -49,7 +49,7 @@ final class ConfigFile {
     }
 
     /** A line the loader passes over, and why. */
-    static final class Skipped {
+    public static final class Skipped {
         final int line;
         final String text;
         final String reason;
@@ -67,9 +67,9 @@ final class ConfigFile {
     }
 
     /** What one reading found: the lines applied, in order, and the lines skipped. */
-    static final class Reading {
-        final List<Entry> entries;
-        final List<Skipped> skipped;
+    public static final class Reading {
+        public final List<Entry> entries;
+        public final List<Skipped> skipped;
 
         Reading(List<Entry> entries, List<Skipped> skipped) {
             this.entries = Collections.unmodifiableList(entries);
@@ -84,7 +84,7 @@ final class ConfigFile {
      * fields it does not name keep their values. Throws when the file cannot
      * be read or is larger than the loader accepts; nothing is written then.
      */
-    static Reading read(Path file, float[] params, float[] eqGains) throws IOException {
+    public static Reading read(Path file, float[] params, float[] eqGains) throws IOException {
         byte[] bytes;
         try (InputStream in = Files.newInputStream(file)) {
             bytes = in.readNBytes(MAX_BYTES + 1);
@@ -96,7 +96,7 @@ final class ConfigFile {
     }
 
     /** As {@link #read}, from the file's bytes held as Latin-1 text. */
-    static Reading parse(String text, float[] params, float[] eqGains) {
+    public static Reading parse(String text, float[] params, float[] eqGains) {
         if (text.startsWith(BYTE_ORDER_MARK)) text = text.substring(BYTE_ORDER_MARK.length());
         List<Entry> entries = new ArrayList<>();
         List<Skipped> skipped = new ArrayList<>();

@@ -8,9 +8,9 @@ import java.util.Random;
  * chords, kick, snare, hi-hat), two seconds of the chords 40 dB quieter, then
  * a logarithmic sine sweep from 20 Hz to 20 kHz.
  */
-final class DemoPiece {
-    static final int RATE = 48000;
-    static final int CHANNELS = 2;
+public final class DemoPiece {
+    public static final int RATE = 48000;
+    public static final int CHANNELS = 2;
     static final double SECONDS = 10.0;
 
     private static final double BEAT = 0.5;  // 120 beats per minute
@@ -22,7 +22,7 @@ final class DemoPiece {
     private DemoPiece() {}
 
     /** Interleaved stereo samples. */
-    static float[] samples() {
+    public static float[] samples() {
         int frames = (int) (SECONDS * RATE);
         double[] left = new double[frames];
         double[] right = new double[frames];

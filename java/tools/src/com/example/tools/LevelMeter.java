@@ -8,14 +8,14 @@ import java.util.Locale;
  * float output can exceed full scale by far, which only shows once it is
  * converted to integers.
  */
-final class LevelMeter {
+public final class LevelMeter {
     private float peak;
     private double sumOfSquares;
     private long count;
     private long aboveFullScale;
     private long clippedAt16Bits;
 
-    void add(float[] samples, int count) {
+    public void add(float[] samples, int count) {
         for (int k = 0; k < count; k++) {
             float x = samples[k];
             float a = Math.abs(x);
@@ -27,11 +27,11 @@ final class LevelMeter {
         this.count += count;
     }
 
-    double peakDb() {
+    public double peakDb() {
         return decibels(peak);
     }
 
-    double rmsDb() {
+    public double rmsDb() {
         return decibels(count == 0 ? 0 : Math.sqrt(sumOfSquares / count));
     }
 
@@ -40,12 +40,12 @@ final class LevelMeter {
     }
 
     /** Samples whose magnitude is above 1.0 (NaN is not). */
-    long aboveFullScale() {
+    public long aboveFullScale() {
         return aboveFullScale;
     }
 
     /** Samples that 16-bit PCM cannot hold: beyond its range once rounded, and NaN. */
-    long clippedAt16Bits() {
+    public long clippedAt16Bits() {
         return clippedAt16Bits;
     }
 
@@ -60,7 +60,9 @@ final class LevelMeter {
         return 20 * Math.log10(linear);
     }
 
+    /** "+1.23", "-inf" for silence, "+inf" for an infinite sample. */
     static String format(double db) {
-        return Double.isInfinite(db) ? "-inf" : String.format("%+.2f", db);
+        if (Double.isInfinite(db)) return db > 0 ? "+inf" : "-inf";
+        return String.format("%+.2f", db);
     }
 }

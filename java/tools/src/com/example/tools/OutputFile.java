@@ -1,13 +1,24 @@
 package com.example.tools;
 
 import java.io.Closeable;
+import java.io.FileDescriptor;
+import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
+import java.nio.channels.Channels;
+import java.nio.channels.SeekableByteChannel;
+import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
+import java.nio.file.SecureDirectoryStream;
+import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.BasicFileAttributes;
+import java.nio.file.attribute.PosixFileAttributeView;
 import java.nio.file.attribute.PosixFilePermission;
+import java.util.EnumSet;
+import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Set;
 import java.util.concurrent.ThreadLocalRandom;
@@ -19,22 +30,40 @@ import java.util.concurrent.ThreadLocalRandom;
  * applies) and takes the mode of the file it replaces. An existing output
  * that is an input (also through a link or another path), read-only, or not
  * a regular file is refused before anything is written. If the program is
- * stopped (Ctrl-C) the temporary file goes and the target stays as it was.
+ * stopped (Ctrl-C) or fails, the temporary file goes and the target stays as
+ * it was.
  *
- * <p>The name "-" stands for standard output, written directly.
+ * <p>The folder is held open while the file is written, and the temporary
+ * file is created, renamed and removed through it: a folder renamed in the
+ * meantime keeps neither a stray temporary file nor half a result.
+ *
+ * <p>The name "-" stands for standard output, written directly; it is
+ * refused when it is a file this run reads (as in {@code >> INPUT.wav}).
  */
 final class OutputFile implements Closeable {
     static final String STANDARD_STREAM = "-";
+    private static final Path STANDARD_OUTPUT = Path.of("/dev/stdout");
+    private static final Path STANDARD_INPUT = Path.of("/dev/stdin");
+
+    /** The files not yet committed or removed, which a Ctrl-C removes. */
+    private static final Set<OutputFile> PENDING = new LinkedHashSet<>();
+
+    static {
+        Runtime.getRuntime().addShutdownHook(new Thread(OutputFile::removePending, "remove temporary files"));
+    }
 
     private final String name;
     private final Path target;     // the file renamed over (a symlink's target); null for standard output
-    private final Path temporary;
+    private final SecureDirectoryStream<Path> folder;  // the target's folder, held open
+    private final Path temporary;  // the temporary file's name in folder
+    private SeekableByteChannel channel;
     private OutputStream stream;
-    private boolean committed;
+    private boolean done;          // committed, or removed
 
-    private OutputFile(String name, Path target, Path temporary) {
+    private OutputFile(String name, Path target, SecureDirectoryStream<Path> folder, Path temporary) {
         this.name = name;
         this.target = target;
+        this.folder = folder;
         this.temporary = temporary;
     }
 
@@ -43,7 +72,10 @@ final class OutputFile implements Closeable {
      * the message of an IOException is one plain line that names the output.
      */
     static OutputFile create(String name, List<Path> inputs) throws IOException {
-        if (name.equals(STANDARD_STREAM)) return new OutputFile(name, null, null);
+        if (name.equals(STANDARD_STREAM)) {
+            checkStandardOutput(inputs);
+            return new OutputFile(name, null, null, null);
+        }
         Path path = Path.of(name);
         Path target = path;
         if (Files.exists(path)) {
@@ -54,7 +86,7 @@ final class OutputFile implements Closeable {
             target = path.toRealPath();
             for (Path input : inputs) {
                 if (Files.exists(input) && Files.isSameFile(input, target)) {
-                    String which = input.toString().equals(name) ? "" : " (as " + input + ")";
+                    String which = input.toString().equals(name) ? "" : " (as " + describe(input) + ")";
                     throw failure(name, "it is an input of this run" + which + "; give the output another name");
                 }
             }
@@ -62,27 +94,74 @@ final class OutputFile implements Closeable {
         } else if (Files.isSymbolicLink(path)) {
             throw failure(name, "it is a link to a file that does not exist");
         }
-        Path folder = target.toAbsolutePath().getParent();
-        if (!Files.exists(folder)) throw failure(name, "the folder " + folder + " does not exist");
-        if (!Files.isDirectory(folder)) throw failure(name, folder + " is not a folder");
-        Path temporary = folder.resolve("." + target.getFileName() + "." + Long.toHexString(
-                ThreadLocalRandom.current().nextLong() & Long.MAX_VALUE) + ".part");
+        Path folderPath = target.toAbsolutePath().getParent();
+        if (!Files.exists(folderPath)) throw failure(name, "the folder " + folderPath + " does not exist");
+        if (!Files.isDirectory(folderPath)) throw failure(name, folderPath + " is not a folder");
+        SecureDirectoryStream<Path> folder = openFolder(name, folderPath);
+        Path temporary = Path.of("." + target.getFileName() + "."
+                + Long.toHexString(ThreadLocalRandom.current().nextLong() & Long.MAX_VALUE) + ".part");
+        OutputFile output = new OutputFile(name, target, folder, temporary);
         try {
-            Files.createFile(temporary);
+            output.channel = folder.newByteChannel(temporary,
+                    EnumSet.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE));
         } catch (IOException e) {
-            throw failure(name, "cannot create a file in " + folder + ": " + PlainReason.of(e));
+            closeQuietly(folder);
+            throw failure(name, "cannot create a file in " + folderPath + ": " + PlainReason.of(e));
         }
-        temporary.toFile().deleteOnExit();
-        OutputFile output = new OutputFile(name, target, temporary);
+        synchronized (PENDING) {
+            PENDING.add(output);
+        }
         try {
             if (Files.exists(target)) {
-                Files.setPosixFilePermissions(temporary, Files.getPosixFilePermissions(target));
+                folder.getFileAttributeView(temporary, PosixFileAttributeView.class)
+                        .setPermissions(Files.getPosixFilePermissions(target));
             }
         } catch (IOException | UnsupportedOperationException e) {
             output.close();
             throw failure(name, "cannot give the new file the mode of the old one");
         }
         return output;
+    }
+
+    private static SecureDirectoryStream<Path> openFolder(String name, Path folder) throws IOException {
+        DirectoryStream<Path> stream;
+        try {
+            stream = Files.newDirectoryStream(folder);
+        } catch (IOException e) {
+            throw failure(name, "cannot open the folder " + folder + ": " + PlainReason.of(e));
+        }
+        if (stream instanceof SecureDirectoryStream) return (SecureDirectoryStream<Path>) stream;
+        closeQuietly(stream);
+        throw failure(name, "this system cannot write files through an open folder");
+    }
+
+    /**
+     * Refuses standard output when it is a regular file the run reads, as
+     * {@code corvassa-render INPUT.wav - >> INPUT.wav} makes it: the same
+     * device and inode, whatever the name.
+     */
+    private static void checkStandardOutput(List<Path> inputs) throws IOException {
+        try {
+            if (!Files.readAttributes(STANDARD_OUTPUT, BasicFileAttributes.class).isRegularFile()) return;
+        } catch (IOException e) {
+            return;  // closed, or no such name here: nothing to compare
+        }
+        for (Path input : inputs) {
+            boolean same;
+            try {
+                same = Files.isSameFile(STANDARD_OUTPUT, input);
+            } catch (NoSuchFileException e) {
+                same = false;
+            }
+            if (same) {
+                throw failure("standard output", "it is " + describe(input)
+                        + ", an input of this run; give the output another name");
+            }
+        }
+    }
+
+    private static String describe(Path input) {
+        return input.equals(STANDARD_INPUT) ? "standard input" : input.toString();
     }
 
     /** Read-only by its mode: nobody may write it, whoever runs the tool (root included). */
@@ -101,11 +180,6 @@ final class OutputFile implements Closeable {
         return new IOException("cannot write " + name + ": " + reason);
     }
 
-    /** The name as the user gave it. */
-    String name() {
-        return name;
-    }
-
     /** The name for messages. */
     String describe() {
         return target == null ? "standard output" : name;
@@ -115,15 +189,20 @@ final class OutputFile implements Closeable {
         return target == null;
     }
 
-    /** The temporary file to write (null for standard output). */
-    Path temporary() {
-        return temporary;
+    /** The temporary file, open for writing from its start (not for standard output). */
+    SeekableByteChannel channel() {
+        return channel;
     }
 
-    /** A stream into the temporary file, or standard output. */
-    OutputStream stream() throws IOException {
+    /**
+     * A stream into the temporary file, or into standard output. Standard
+     * output is written unbuffered by the system's descriptor, so a full disk
+     * or a closed pipe fails the write as it does for a file.
+     */
+    OutputStream stream() {
         if (stream == null) {
-            stream = target == null ? new UnclosedStream(System.out) : Files.newOutputStream(temporary);
+            stream = target == null ? new UnclosedStream(new FileOutputStream(FileDescriptor.out))
+                    : Channels.newOutputStream(channel);
         }
         return stream;
     }
@@ -132,25 +211,48 @@ final class OutputFile implements Closeable {
     void commit() throws IOException {
         if (stream != null) stream.close();
         if (target == null) return;
-        try {
-            Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
-        } catch (IOException e) {
-            throw failure(name, PlainReason.of(e));
+        synchronized (this) {
+            try {
+                channel.close();
+                folder.move(temporary, folder, target.getFileName());
+            } catch (IOException e) {
+                throw failure(name, PlainReason.of(e));
+            }
+            done = true;
         }
-        committed = true;
     }
 
     /** Removes the temporary file unless it was committed. */
     @Override
     public void close() {
-        if (committed || temporary == null) return;
-        try {
-            if (stream != null) stream.close();
-        } catch (IOException e) {
-            // the file goes anyway
+        if (target == null) return;
+        remove();
+        closeQuietly(folder);
+        synchronized (PENDING) {
+            PENDING.remove(this);
         }
+    }
+
+    private synchronized void remove() {
+        if (done) return;
+        closeQuietly(channel);
         try {
-            Files.deleteIfExists(temporary);
+            folder.deleteFile(temporary);
+        } catch (IOException e) {
+            // gone already, or nothing more to do
+        }
+        done = true;
+    }
+
+    private static void removePending() {
+        synchronized (PENDING) {
+            for (OutputFile output : PENDING) output.remove();
+        }
+    }
+
+    private static void closeQuietly(Closeable c) {
+        try {
+            if (c != null) c.close();
         } catch (IOException e) {
             // nothing more to do
         }

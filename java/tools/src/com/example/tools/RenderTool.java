@@ -35,6 +35,8 @@ import picocli.CommandLine.Parameters;
 public final class RenderTool implements Callable<Integer> {
     static final String NAME = "corvassa-render";
     static final int MAX_BLOCK_FRAMES = 65536;
+    // The longest array the JVM allocates, a few elements short of 2^31-1.
+    static final int MAX_BLOCK_SAMPLES = Integer.MAX_VALUE - 8;
     private static final long PROGRESS_AFTER_SECONDS = 3;
 
     @Mixin
@@ -106,15 +108,38 @@ public final class RenderTool implements Callable<Integer> {
         input = demo ? null : files.get(0);
         output = files.get(files.size() - 1);
         if (!dry) chainOptions.readConfig(NAME, err, new float[Settings.PARAM_COUNT], new float[Settings.BAND_COUNT]);
-        try (SampleSource source = openSource();
-                OutputFile target = OutputFile.create(output, inputs(chainOptions.settings))) {
-            CommandLines.checkExtension(NAME, output, ".wav", err);
-            Result result = render(source, target);
-            target.commit();
-            PrintStream summary = target.isStandardOutput() ? err : out;
-            if (!chainOptions.quiet) printSummary(source, result, summary);
-            warn(source, result);
+        try (SampleSource source = openSource()) {
+            // What cannot be processed or written is refused before the output is touched.
+            float[] block = new float[blockSamples(source.channels())];
+            WavWriter.Format format = pcm16 ? WavWriter.Format.PCM16 : WavWriter.Format.FLOAT32;
+            try {
+                WavWriter.checkHeader(format, source.channels(), source.sampleRate());
+            } catch (IOException e) {
+                boolean pcm16Holds = !pcm16 && WavWriter.holds(WavWriter.Format.PCM16, source.channels(),
+                        source.sampleRate());
+                throw OutputFile.failure(outputName(), e.getMessage() + (pcm16Holds ? "; --pcm16 holds them" : ""));
+            }
+            try (OutputFile target = OutputFile.create(output, inputs(chainOptions.settings))) {
+                CommandLines.checkExtension(NAME, output, ".wav", err);
+                Result result = render(source, target, format, block);
+                target.commit();
+                PrintStream summary = target.isStandardOutput() ? err : out;
+                if (!chainOptions.quiet) printSummary(source, result, summary);
+                warn(source, result);
+                CommandLines.checkPrinted(out);
+            }
         }
+    }
+
+    /** The samples of one block; a block that no Java array (so no processAudio call) holds is refused. */
+    private int blockSamples(int channels) throws IOException {
+        long samples = (long) blockFrames * channels;
+        if (samples > MAX_BLOCK_SAMPLES) {
+            throw new IOException("cannot render " + inputName() + ": a block of " + blockFrames + " frames of "
+                    + channels + " channels holds " + samples + " samples, more than one processAudio call takes ("
+                    + MAX_BLOCK_SAMPLES + "); give --block " + MAX_BLOCK_SAMPLES / channels + " or less");
+        }
+        return (int) samples;
     }
 
     private String checkCommandLine() {
@@ -151,22 +176,22 @@ public final class RenderTool implements Callable<Integer> {
         }
     }
 
-    private Result render(SampleSource source, OutputFile target) throws IOException {
+    private Result render(SampleSource source, OutputFile target, WavWriter.Format format, float[] block)
+            throws IOException {
         Result result = new Result();
-        if (!dry) Chain.open(chainOptions.settings);
-        // Without a file the library logs that it could not open one; on a
-        // desktop that text lands on standard error without a line end.
-        if (!dry && chainOptions.settings.configPath == null) err.println();
+        if (!dry) {
+            // Without a file the library logs that it cannot open one; -q keeps that to itself.
+            if (chainOptions.quiet && chainOptions.settings.configPath == null) LibraryLog.warningsOnly();
+            Chain.open(chainOptions.settings);
+        }
         long total = source.frames();
         boolean showProgress = !chainOptions.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
         Progress progress = showProgress ? new Progress(err, terminal, total) : null;
-        WavWriter.Format format = pcm16 ? WavWriter.Format.PCM16 : WavWriter.Format.FLOAT32;
         int channels = source.channels();
         long start = System.nanoTime();
         try (WavWriter writer = target.isStandardOutput()
                 ? WavWriter.toStream(target.stream(), format, channels, source.sampleRate(), total)
-                : WavWriter.toFile(target.temporary(), format, channels, source.sampleRate())) {
-            float[] block = new float[blockFrames * channels];
+                : WavWriter.toFile(target.channel(), format, channels, source.sampleRate())) {
             int frames;
             while ((frames = read(source, block)) > 0) {
                 // processAudio works on the whole array: a short last block gets its own.
@@ -186,7 +211,7 @@ public final class RenderTool implements Callable<Integer> {
         } catch (InputFailure e) {
             throw e;
         } catch (IOException e) {
-            throw OutputFile.failure(target.name(), PlainReason.of(e));
+            throw OutputFile.failure(target.describe(), PlainReason.of(e));
         }
         result.seconds = (System.nanoTime() - start) / 1e9;
         return result;
@@ -228,13 +253,16 @@ public final class RenderTool implements Callable<Integer> {
         return demo ? "demo piece" : input.equals(OutputFile.STANDARD_STREAM) ? "standard input" : input;
     }
 
+    private String outputName() {
+        return output.equals(OutputFile.STANDARD_STREAM) ? "standard output" : output;
+    }
+
     private void printSummary(SampleSource source, Result result, PrintStream summary) {
         double audioSeconds = result.frames / (double) source.sampleRate();
         String length = source instanceof WavSource && ((WavSource) source).endsEarly()
                 ? ": the file ends early" : "";
         summary.println("input:   " + inputName() + " (" + source.describe() + length + ")");
-        summary.println("output:  " + (output.equals(OutputFile.STANDARD_STREAM) ? "standard output" : output)
-                + " (" + (pcm16 ? "PCM 16-bit" : "float 32-bit") + ")");
+        summary.println("output:  " + outputName() + " (" + (pcm16 ? "PCM 16-bit" : "float 32-bit") + ")");
         summary.println("chain:   " + (dry ? "none (--dry)" : chainOptions.settings.describe() + ", blocks of "
                 + blockFrames));
         summary.println("peak:    in " + LevelMeter.format(result.in.peakDb()) + " dBFS, out "

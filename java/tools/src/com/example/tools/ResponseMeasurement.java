@@ -14,16 +14,16 @@ import java.util.Arrays;
  * sits in the middle of a block because the treble and clarity filters
  * restart at every block start.
  */
-final class ResponseMeasurement {
+public final class ResponseMeasurement {
     static final float IMPULSE = 1e-4f;
     /** Frequencies a response is evaluated at, log-spaced from 20 Hz to Nyquist. */
-    static final int POINTS = 400;
+    public static final int POINTS = 400;
     /**
      * The effects that get a curve of their own, and their index in the six
      * parameters (-1: the bands). The widener and the compressor get none:
      * the measurement is a centred signal below the threshold.
      */
-    static final String[] EFFECT_NAMES = {"bass boost", "treble boost", "clarity", "volume", "equalizer"};
+    public static final String[] EFFECT_NAMES = {"bass boost", "treble boost", "clarity", "volume", "equalizer"};
     private static final int[] EFFECT_PARAMS = {0, 1, 3, 4, -1};
     private static final int BLOCK_FRAMES = 480;
     private static final double SETTLE_SECONDS = 2.0;  // 40 release time constants
@@ -32,7 +32,7 @@ final class ResponseMeasurement {
     private ResponseMeasurement() {}
 
     /** The response of the current processor to the impulse, LENGTH samples from the impulse on. */
-    static float[] impulseResponse(int rate) {
+    public static float[] impulseResponse(int rate) {
         int settleBlocks = (int) Math.ceil(SETTLE_SECONDS * rate / BLOCK_FRAMES);
         for (int b = 0; b < settleBlocks; b++) Corvassa.processAudio(new float[BLOCK_FRAMES], 1, rate);
         int offset = BLOCK_FRAMES / 2;
@@ -50,7 +50,7 @@ final class ResponseMeasurement {
     }
 
     /** A fresh processor holding exactly these values (mapped), and its impulse response. */
-    static float[] measure(String device, float[] params, float[] eqGains, int rate) {
+    public static float[] measure(String device, float[] params, float[] eqGains, int rate) {
         Chain.open(device, params, eqGains);
         return impulseResponse(rate);
     }
@@ -60,7 +60,7 @@ final class ResponseMeasurement {
      * by the library itself) has the impulse response expected: the check
      * that a tool's own reading of a file is the library's.
      */
-    static boolean libraryGives(Settings settings, float[] expected, int rate) {
+    public static boolean libraryGives(Settings settings, float[] expected, int rate) {
         Chain.open(settings);
         return Arrays.equals(expected, impulseResponse(rate));
     }
@@ -69,7 +69,7 @@ final class ResponseMeasurement {
      * The response of frequency-shaping effect e (an index into EFFECT_NAMES)
      * alone: it keeps its value, every other effect is neutral.
      */
-    static float[] measureEffect(int e, String device, float[] params, float[] eqGains, int rate) {
+    public static float[] measureEffect(int e, String device, float[] params, float[] eqGains, int rate) {
         float[] p = neutralParams(device);
         float[] bands = new float[Settings.BAND_COUNT];  // 0: every band passed over
         if (EFFECT_PARAMS[e] >= 0) p[EFFECT_PARAMS[e]] = params[EFFECT_PARAMS[e]];
@@ -84,7 +84,7 @@ final class ResponseMeasurement {
     }
 
     /** Gain in dB of an impulse response at each frequency. */
-    static double[] magnitudeDb(float[] response, double[] frequencies, int rate) {
+    public static double[] magnitudeDb(float[] response, double[] frequencies, int rate) {
         double[] db = new double[frequencies.length];
         for (int i = 0; i < frequencies.length; i++) {
             double coefficient = 2 * Math.cos(2 * Math.PI * frequencies[i] / rate);
@@ -101,7 +101,7 @@ final class ResponseMeasurement {
     }
 
     /** n frequencies evenly spaced on a log scale from low to high. */
-    static double[] logFrequencies(double low, double high, int n) {
+    public static double[] logFrequencies(double low, double high, int n) {
         double[] f = new double[n];
         for (int i = 0; i < n; i++) f[i] = low * Math.pow(high / low, i / (double) (n - 1));
         return f;

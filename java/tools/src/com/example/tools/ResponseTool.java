@@ -1,11 +1,12 @@
 package com.example.tools;
 
 import java.awt.Color;
+import java.io.BufferedWriter;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.io.OutputStreamWriter;
 import java.io.PrintStream;
-import java.io.PrintWriter;
+import java.io.Writer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -166,6 +167,7 @@ public final class ResponseTool {
                     messages.println("wrote " + png.describe() + " (" + width + "x" + height + ")");
                     if (table != null) messages.println("wrote " + table.describe());
                 }
+                CommandLines.checkPrinted(out);
             }
         }
 
@@ -200,13 +202,13 @@ public final class ResponseTool {
             try {
                 new ResponsePlot(width, height, nyquist).write(png.stream(), title, subtitle, frequencies, curves);
             } catch (IOException e) {
-                throw OutputFile.failure(png.name(), PlainReason.of(e));
+                throw OutputFile.failure(png.describe(), PlainReason.of(e));
             }
             if (table != null) {
                 try {
                     writeCsv(table.stream(), frequencies, curves);
                 } catch (IOException e) {
-                    throw OutputFile.failure(table.name(), PlainReason.of(e));
+                    throw OutputFile.failure(table.describe(), PlainReason.of(e));
                 }
             }
         }
@@ -221,16 +223,16 @@ public final class ResponseTool {
 
     private static void writeCsv(OutputStream stream, double[] frequencies, List<ResponsePlot.Curve> curves)
             throws IOException {
-        PrintWriter w = new PrintWriter(new OutputStreamWriter(stream, StandardCharsets.US_ASCII));
+        // A Writer, unlike a PrintWriter, passes a failed write on with its reason.
+        Writer w = new BufferedWriter(new OutputStreamWriter(stream, StandardCharsets.US_ASCII));
         StringBuilder header = new StringBuilder("frequency_hz");
         for (ResponsePlot.Curve c : curves) header.append(',').append(c.name.replace(' ', '_')).append("_db");
-        w.println(header);
+        w.write(header + System.lineSeparator());
         for (int i = 0; i < frequencies.length; i++) {
             StringBuilder row = new StringBuilder(String.format(Locale.ROOT, "%.2f", frequencies[i]));
             for (ResponsePlot.Curve c : curves) row.append(String.format(Locale.ROOT, ",%.4f", c.db[i]));
-            w.println(row);
+            w.write(row + System.lineSeparator());
         }
         w.flush();
-        if (w.checkError()) throw new IOException("the CSV could not be written");
     }
 }

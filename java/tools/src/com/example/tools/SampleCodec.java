@@ -49,8 +49,8 @@ final class SampleCodec {
         return bytesPerSample;
     }
 
-    /** Decodes count samples from bytes into out. */
-    void decode(byte[] bytes, float[] out, int count) {
+    /** Decodes count samples from bytes into out, starting at out[offset]. */
+    void decode(byte[] bytes, float[] out, int offset, int count) {
         for (int k = 0; k < count; k++) {
             int raw = 0;
             int at = k * bytesPerSample;
@@ -58,7 +58,7 @@ final class SampleCodec {
                 int index = bigEndian ? at + b : at + bytesPerSample - 1 - b;
                 raw = (raw << 8) | (bytes[index] & 0xff);
             }
-            out[k] = toFloat(raw);
+            out[offset + k] = toFloat(raw);
         }
     }
 
@@ -70,10 +70,10 @@ final class SampleCodec {
         return (float) (signed / (double) (1L << (bits - 1)));
     }
 
-    /** Little-endian 32-bit float bytes of count samples. */
-    static void encodeFloat32(float[] samples, int count, byte[] out) {
+    /** Little-endian 32-bit float bytes of count samples from samples[offset]. */
+    static void encodeFloat32(float[] samples, int offset, int count, byte[] out) {
         for (int k = 0; k < count; k++) {
-            int bits = Float.floatToRawIntBits(samples[k]);
+            int bits = Float.floatToRawIntBits(samples[offset + k]);
             for (int b = 0; b < 4; b++) out[4 * k + b] = (byte) (bits >>> (8 * b));
         }
     }
@@ -85,16 +85,17 @@ final class SampleCodec {
     }
 
     /**
-     * Little-endian 16-bit bytes of count samples, rounded to the nearest
-     * step; samples beyond the 16-bit range (and NaN, written as 0) are
-     * clipped. Returns how many were clipped.
+     * Little-endian 16-bit bytes of count samples from samples[offset],
+     * rounded to the nearest step; samples beyond the 16-bit range (and NaN,
+     * written as 0) are clipped. Returns how many were clipped.
      */
-    static int encodePcm16(float[] samples, int count, byte[] out) {
+    static int encodePcm16(float[] samples, int offset, int count, byte[] out) {
         int clipped = 0;
         for (int k = 0; k < count; k++) {
-            double scaled = Math.rint(samples[k] * 32768.0);
+            float sample = samples[offset + k];
+            double scaled = Math.rint(sample * 32768.0);
             int value;
-            if (!clipsAt16Bits(samples[k])) {
+            if (!clipsAt16Bits(sample)) {
                 value = (int) scaled;
             } else {
                 clipped++;

@@ -8,13 +8,13 @@ import java.util.Arrays;
  * The options both tools share: configuration file, device text, and the
  * values for one {@code updateAudioParams} call.
  */
-final class Settings {
-    static final float DEFAULT_VALUE = 2.0f;
-    static final int PARAM_COUNT = 6;
-    static final int BAND_COUNT = 10;
+public final class Settings {
+    public static final float DEFAULT_VALUE = 2.0f;
+    public static final int PARAM_COUNT = 6;
+    public static final int BAND_COUNT = 10;
 
-    String configPath;      // null: no file, the chain keeps its construction values
-    String device = "";
+    public String configPath;      // null: no file, the chain keeps its construction values
+    public String device = "";
     float[] params;         // six values, or null
     float[] eqGains;        // one to ten values, or null
 

@@ -17,11 +17,19 @@ import javax.sound.sampled.AudioFormat;
  * stream whose header gives no length (0xFFFFFFFF, as pipes carry), are told
  * apart from complete files.
  */
-final class WavSource implements SampleSource {
+public final class WavSource implements SampleSource {
     private static final long UNKNOWN_SIZE = 0xFFFFFFFFL;
     private static final int PCM_TAG = 1;
     private static final int FLOAT_TAG = 3;
     private static final int EXTENSIBLE_TAG = 0xFFFE;
+    // The walk to the samples is bounded, so a stream of empty or huge
+    // chunks (a header and then zeros, say) is refused at once rather than
+    // read to its end. Real files carry a handful of chunks, a few of them
+    // (cover art, markers) up to some megabytes.
+    static final int MAX_CHUNKS_BEFORE_DATA = 1000;
+    static final long MAX_BYTES_BEFORE_DATA = 64L << 20;
+    // Bytes decoded at a time: a block of many channels never needs one huge byte array.
+    private static final int READ_BYTES = 1 << 16;
 
     private final InputStream in;
     private final SampleCodec codec;
@@ -49,7 +57,7 @@ final class WavSource implements SampleSource {
     }
 
     /** Opens a file; an IOException says in plain words why it cannot be read. */
-    static WavSource open(Path file) throws IOException {
+    public static WavSource open(Path file) throws IOException {
         // A FIFO or a device has no size: it is read like a stream.
         long size = Files.isRegularFile(file) ? Files.size(file) : -1;
         // FileInputStream, not Files.newInputStream: its available() works on a pipe too.
@@ -120,8 +128,24 @@ final class WavSource implements SampleSource {
     public int read(float[] samples) throws IOException {
         long wantedFrames = samples.length / channels;
         if (declaredFrames >= 0) wantedFrames = Math.min(wantedFrames, declaredFrames - framesRead);
-        int wanted = (int) wantedFrames * frameBytes;
-        if (bytes.length < wanted) bytes = new byte[wanted];
+        // Whole frames at a time, so the byte array stays small however long the block.
+        int framesPerRead = Math.max(1, READ_BYTES / frameBytes);
+        if (bytes.length < framesPerRead * frameBytes) bytes = new byte[framesPerRead * frameBytes];
+        int frames = 0;
+        while (frames < wantedFrames) {
+            int want = (int) Math.min(framesPerRead, wantedFrames - frames);
+            int got = readFrames(want);
+            codec.decode(bytes, samples, frames * channels, got * channels);
+            frames += got;
+            if (got < want) break;
+        }
+        framesRead += frames;
+        return frames;
+    }
+
+    /** Reads up to count whole frames into bytes; fewer only at the end of the data. */
+    private int readFrames(int count) throws IOException {
+        int wanted = count * frameBytes;
         int filled = 0;
         while (filled < wanted) {
             int n = in.read(bytes, filled, wanted - filled);
@@ -131,10 +155,7 @@ final class WavSource implements SampleSource {
             }
             filled += n;
         }
-        int frames = filled / frameBytes;
-        codec.decode(bytes, samples, frames * channels);
-        framesRead += frames;
-        return frames;
+        return filled / frameBytes;
     }
 
     @Override
@@ -173,10 +194,17 @@ final class WavSource implements SampleSource {
             if (!tag(in).equals("WAVE")) throw new IOException("not a WAV file (RIFF, but not WAVE)");
             length = 12;
             boolean haveFormat = false;
-            while (true) {
+            for (int chunks = 0;; chunks++) {
+                if (chunks == MAX_CHUNKS_BEFORE_DATA) {
+                    throw new IOException("more than " + MAX_CHUNKS_BEFORE_DATA + " chunks before the samples");
+                }
                 String id = tag(in);
                 long size = u32(in);
                 length += 8;
+                if (!id.equals("data") && length + size > MAX_BYTES_BEFORE_DATA) {
+                    throw new IOException("more than " + (MAX_BYTES_BEFORE_DATA >> 20)
+                            + " MiB of chunks before the samples");
+                }
                 if (id.equals("data")) {
                     if (!haveFormat) throw new IOException("no fmt chunk before the samples");
                     dataBytes = size;
@@ -199,7 +227,12 @@ final class WavSource implements SampleSource {
             if (f.length < size) throw new EOFException();
             tag = u16(f, 0);
             channels = u16(f, 2);
-            rate = (int) Math.min(Integer.MAX_VALUE, u32(f, 4));
+            long declaredRate = u32(f, 4);
+            if (declaredRate > Integer.MAX_VALUE) {
+                throw new IOException("a sample rate of " + declaredRate + " Hz, above the " + Integer.MAX_VALUE
+                        + " Hz this tool handles");
+            }
+            rate = (int) declaredRate;
             blockAlign = u16(f, 12);
             bits = u16(f, 14);
             if (tag == EXTENSIBLE_TAG && size >= 40) tag = u16(f, 24);  // the sub-format GUID starts with the tag

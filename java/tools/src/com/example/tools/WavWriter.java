@@ -8,6 +8,7 @@ import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
+import java.nio.channels.SeekableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
@@ -21,8 +22,8 @@ import java.nio.file.StandardOpenOption;
  * writer is finished; written to a stream (a pipe), the header states the
  * length given up front, or the customary 0xFFFFFFFF when it is unknown.
  */
-final class WavWriter implements Closeable {
-    enum Format {
+public final class WavWriter implements Closeable {
+    public enum Format {
         FLOAT32(32, 3),
         PCM16(16, 1);
 
@@ -34,7 +35,7 @@ final class WavWriter implements Closeable {
             this.tag = tag;
         }
 
-        int bytesPerSample() {
+        public int bytesPerSample() {
             return bits / 8;
         }
     }
@@ -43,7 +44,11 @@ final class WavWriter implements Closeable {
     static final long UNKNOWN_LENGTH = -1;
 
     private static final int EXTENSIBLE_TAG = 0xFFFE;
-    private static final long MAX_RIFF_BYTES = 0xFFFFFFFFL;
+    private static final long MAX_U32 = 0xFFFFFFFFL;
+    private static final long MAX_RIFF_BYTES = MAX_U32;
+    private static final int MAX_U16 = 0xFFFF;
+    // Samples encoded at a time, so a block of any size needs only a small byte array.
+    private static final int WRITE_SAMPLES = 1 << 14;
     // The fixed tail of the KSDATAFORMAT_SUBTYPE GUIDs; the format tag comes first.
     private static final byte[] SUBTYPE_TAIL = {
         0x00, 0x00, 0x10, 0x00, (byte) 0x80, 0x00, 0x00, (byte) 0xAA, 0x00, 0x38, (byte) 0x9B, 0x71
@@ -56,12 +61,12 @@ final class WavWriter implements Closeable {
     private final int channels;
     private final int rate;
     private final OutputStream out;
-    private final FileChannel file;  // null when writing to a stream
+    private final SeekableByteChannel file;  // null when writing to a stream
     private final long declaredFrames;
     private byte[] bytes = new byte[0];
     private long frames;
 
-    private WavWriter(OutputStream out, FileChannel file, Format format, int channels, int rate, long frames)
+    private WavWriter(OutputStream out, SeekableByteChannel file, Format format, int channels, int rate, long frames)
             throws IOException {
         this.out = out;
         this.file = file;
@@ -73,17 +78,20 @@ final class WavWriter implements Closeable {
     }
 
     /** A writer into a stream whose header states frames (or UNKNOWN_LENGTH); nothing is rewritten later. */
-    static WavWriter toStream(OutputStream out, Format format, int channels, int rate, long frames)
+    public static WavWriter toStream(OutputStream out, Format format, int channels, int rate, long frames)
             throws IOException {
+        checkHeader(format, channels, rate);
         checkSize(format, channels, frames);
         return new WavWriter(new BufferedOutputStream(out, 1 << 16), null, format, channels, rate, frames);
     }
 
-    /** A writer into a file (replaced if it exists); finish() writes the real length into its header. */
-    static WavWriter toFile(Path path, Format format, int channels, int rate) throws IOException {
-        FileChannel channel = FileChannel.open(path, StandardOpenOption.WRITE, StandardOpenOption.CREATE,
-                StandardOpenOption.TRUNCATE_EXISTING);
+    /**
+     * A writer into an open, empty file; finish() writes the real length into
+     * its header. The writer closes the channel, also when this fails.
+     */
+    static WavWriter toFile(SeekableByteChannel channel, Format format, int channels, int rate) throws IOException {
         try {
+            checkHeader(format, channels, rate);
             OutputStream stream = new BufferedOutputStream(Channels.newOutputStream(channel), 1 << 16);
             return new WavWriter(stream, channel, format, channels, rate, UNKNOWN_LENGTH);
         } catch (IOException e) {
@@ -92,29 +100,64 @@ final class WavWriter implements Closeable {
         }
     }
 
-    /** Writes a whole file at once. */
+    /** Writes a whole file at once (replaced if it exists). */
     static void write(Path path, float[] samples, int channels, int rate, Format format) throws IOException {
-        try (WavWriter writer = toFile(path, format, channels, rate)) {
+        FileChannel channel = FileChannel.open(path, StandardOpenOption.WRITE, StandardOpenOption.CREATE,
+                StandardOpenOption.TRUNCATE_EXISTING);
+        try (WavWriter writer = toFile(channel, format, channels, rate)) {
             writer.write(samples, samples.length);
             writer.finish();
         }
     }
 
     /**
+     * Refuses a format whose fields a WAV header cannot hold: a frame (the
+     * block align) of more than 65535 bytes, or more than 2^32-1 bytes a
+     * second. The message is the reason, in plain words.
+     */
+    static void checkHeader(Format format, int channels, int rate) throws IOException {
+        String reason = headerProblem(format, channels, rate);
+        if (reason != null) throw new IOException(reason);
+    }
+
+    /** True when a WAV header holds the format's fields. */
+    static boolean holds(Format format, int channels, int rate) {
+        return headerProblem(format, channels, rate) == null;
+    }
+
+    private static String headerProblem(Format format, int channels, int rate) {
+        long blockAlign = (long) channels * format.bytesPerSample();
+        String kind = format == Format.FLOAT32 ? "32-bit float" : "16-bit PCM";
+        if (blockAlign > MAX_U16) {
+            return channels + " channels of " + kind + " make frames of " + blockAlign + " bytes, more than the "
+                    + MAX_U16 + " a WAV header holds";
+        }
+        long byteRate = rate * blockAlign;
+        if (byteRate > MAX_U32) {
+            return rate + " Hz with frames of " + blockAlign + " bytes make " + byteRate + " bytes a second, more than"
+                    + " the " + MAX_U32 + " a WAV header holds";
+        }
+        return null;
+    }
+
+    /**
      * Appends count interleaved samples (whole frames); 16-bit samples are
      * rounded to the nearest step and clipped. Returns how many were clipped.
      */
-    int write(float[] samples, int count) throws IOException {
+    public int write(float[] samples, int count) throws IOException {
         checkSize(format, channels, frames + count / channels);
-        int size = count * format.bytesPerSample();
-        if (bytes.length < size) bytes = new byte[size];
         int clipped = 0;
-        if (format == Format.PCM16) {
-            clipped = SampleCodec.encodePcm16(samples, count, bytes);
-        } else {
-            SampleCodec.encodeFloat32(samples, count, bytes);
+        for (int start = 0; start < count; start += WRITE_SAMPLES) {
+            int n = Math.min(WRITE_SAMPLES, count - start);
+            int size = n * format.bytesPerSample();
+            if (bytes.length < size) bytes = new byte[size];
+            if (format == Format.PCM16) {
+                clipped += SampleCodec.encodePcm16(samples, start, n, bytes);
+            } else {
+                SampleCodec.encodeFloat32(samples, start, n, bytes);
+            }
+            out.write(bytes, 0, size);
         }
-        out.write(bytes, 0, size);
         frames += count / channels;
         return clipped;
     }
@@ -129,11 +172,13 @@ final class WavWriter implements Closeable {
     }
 
     /** Flushes, and in a file writes the real length into the header. */
-    void finish() throws IOException {
+    public void finish() throws IOException {
         out.flush();
         if (file != null) {
-            file.write(ByteBuffer.wrap(header(format, channels, rate, frames)), 0);
-            file.force(false);
+            ByteBuffer header = ByteBuffer.wrap(header(format, channels, rate, frames));
+            file.position(0);
+            while (header.hasRemaining()) file.write(header);
+            if (file instanceof FileChannel) ((FileChannel) file).force(false);
         }
     }
 
@@ -158,7 +203,8 @@ final class WavWriter implements Closeable {
         b.put(ascii("RIFF")).putInt(size(frames, headerSize - 8 + dataBytes)).put(ascii("WAVE"));
         b.put(ascii("fmt ")).putInt(fmtSize);
         b.putShort((short) (extensible ? EXTENSIBLE_TAG : format.tag)).putShort((short) channels);
-        b.putInt(rate).putInt(rate * blockAlign).putShort((short) blockAlign).putShort((short) format.bits);
+        b.putInt(rate).putInt((int) ((long) rate * blockAlign));
+        b.putShort((short) blockAlign).putShort((short) format.bits);
         if (extensible) {
             b.putShort((short) 22).putShort((short) format.bits).putInt(channelMask(channels));
             b.putInt(format.tag).put(SUBTYPE_TAIL);

@@ -4,9 +4,15 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
 
+import java.io.ByteArrayInputStream;
 import java.io.IOException;
+import java.io.InputStream;
 import java.io.OutputStream;
+import java.lang.ProcessBuilder.Redirect;
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -18,6 +24,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
+import java.util.function.Consumer;
 import java.util.regex.Pattern;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
@@ -27,7 +34,9 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /** Both tools' command lines through their launchers: exit status, what they print, and what they leave on disk. */
 class CommandLineTest {
@@ -36,24 +45,40 @@ class CommandLineTest {
 
     /** Runs a launcher; stdin (may be null) is fed on another thread so a large output cannot block it. */
     static Run run(String tool, List<String> args, byte[] stdin) throws Exception {
+        return run(tool, args, stdin == null ? null : new ByteArrayInputStream(stdin), null);
+    }
+
+    /**
+     * Runs a launcher with stdin fed from a stream (may be null, and may never
+     * end) unless redirects sends the standard streams elsewhere; a run still
+     * going after 60 s is stopped and fails the test.
+     */
+    static Run run(String tool, List<String> args, InputStream stdin, Consumer<ProcessBuilder> redirects)
+            throws Exception {
         List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("corvassa.bin"), tool).toString()));
         command.addAll(args);
-        Process p = new ProcessBuilder(command).start();
+        ProcessBuilder builder = new ProcessBuilder(command);
+        if (redirects != null) redirects.accept(builder);
+        Process p = builder.start();
+        CompletableFuture<byte[]> out = CompletableFuture.supplyAsync(() -> readAll(p.getInputStream()));
         CompletableFuture<byte[]> err = CompletableFuture.supplyAsync(() -> readAll(p.getErrorStream()));
         CompletableFuture<Void> feed = CompletableFuture.runAsync(() -> {
             try (OutputStream in = p.getOutputStream()) {
-                if (stdin != null) in.write(stdin);
+                if (stdin != null) stdin.transferTo(in);
             } catch (IOException e) {
                 // the tool stopped reading: its status tells why
             }
         });
-        byte[] out = p.getInputStream().readAllBytes();
-        assertTrue(p.waitFor(60, TimeUnit.SECONDS), "still running: " + command);
+        if (!p.waitFor(60, TimeUnit.SECONDS)) {
+            p.destroyForcibly();
+            fail("still running after 60 s: " + command);
+        }
         feed.get(10, TimeUnit.SECONDS);
-        return new Run(p.exitValue(), out, new String(err.get(10, TimeUnit.SECONDS), StandardCharsets.UTF_8));
+        return new Run(p.exitValue(), out.get(10, TimeUnit.SECONDS),
+                new String(err.get(10, TimeUnit.SECONDS), StandardCharsets.UTF_8));
     }
 
-    private static byte[] readAll(java.io.InputStream in) {
+    private static byte[] readAll(InputStream in) {
         try {
             return in.readAllBytes();
         } catch (IOException e) {
@@ -95,6 +120,19 @@ class CommandLineTest {
         for (int at : new int[] {4, 40}) Arrays.fill(unknown, at, at + 4, (byte) 0xFF);
         Files.write(dir.resolve("unknown.wav"), unknown);
         Files.writeString(dir.resolve("notes.wav"), "not audio");
+        Files.write(dir.resolve("wide16384.wav"), pcmWav(16384, 48000, 16, 3));
+        Files.write(dir.resolve("wide65535.wav"), pcmWav(65535, 48000, 8, 1));
+        Files.write(dir.resolve("fast.wav"), pcmWav(2, Integer.MAX_VALUE, 16, 10));
+        Files.write(dir.resolve("rate.wav"), pcmWav(2, 1L << 31, 16, 10));
+        float[] infinite = quiet.clone();
+        infinite[100] = Float.POSITIVE_INFINITY;
+        WavWriter.write(dir.resolve("inf.wav"), infinite, 2, 48000, WavWriter.Format.FLOAT32);
+        byte[] junk = new byte[8 * 1001];
+        for (int at = 0; at < junk.length; at += 8) System.arraycopy(ascii("JUNK"), 0, junk, at, 4);
+        Files.write(dir.resolve("chunks.wav"), withChunkAfterWave(wav, junk));
+        byte[] huge = Arrays.copyOf(ascii("JUNK"), 8 + 1024);
+        ByteBuffer.wrap(huge).order(ByteOrder.LITTLE_ENDIAN).putInt(4, 0x7FFFFFFE);
+        Files.write(dir.resolve("bigchunk.wav"), withChunkAfterWave(wav, huge));
         Files.writeString(dir.resolve("good.conf"), "bass_boost 0.5\neq1 0.6\n");
         Files.writeString(dir.resolve("typo.conf"), "bass_bost 0.5\neq1 0.6\n");
         Files.createDirectory(dir.resolve("folder"));
@@ -107,9 +145,34 @@ class CommandLineTest {
         }
     }
 
+    /** A WAV file of silence with a plain PCM fmt chunk of any fields (rate as a 32-bit unsigned number). */
+    static byte[] pcmWav(int channels, long rate, int bits, int frames) {
+        int blockAlign = channels * bits / 8;
+        ByteBuffer b = ByteBuffer.allocate(44 + frames * blockAlign).order(ByteOrder.LITTLE_ENDIAN);
+        b.put(ascii("RIFF")).putInt(36 + frames * blockAlign).put(ascii("WAVEfmt ")).putInt(16);
+        b.putShort((short) 1).putShort((short) channels).putInt((int) rate).putInt((int) (rate * blockAlign));
+        b.putShort((short) blockAlign).putShort((short) bits).put(ascii("data")).putInt(frames * blockAlign);
+        if (bits == 8) Arrays.fill(b.array(), 44, b.capacity(), (byte) 0x80);
+        return b.array();
+    }
+
+    /** The file with chunks inserted right after "WAVE", before its fmt chunk. */
+    private static byte[] withChunkAfterWave(byte[] wav, byte[] chunks) {
+        byte[] out = new byte[wav.length + chunks.length];
+        System.arraycopy(wav, 0, out, 0, 12);
+        System.arraycopy(chunks, 0, out, 12, chunks.length);
+        System.arraycopy(wav, 12, out, 12 + chunks.length, wav.length - 12);
+        return out;
+    }
+
+    private static byte[] ascii(String text) {
+        return text.getBytes(StandardCharsets.US_ASCII);
+    }
+
     /**
-     * tool (r: render, p: response), arguments ($ is the fixture folder), exit status, a pattern found in
-     * standard output, a pattern found in standard error, files that must not exist afterwards.
+     * tool (r: render, p: response), arguments ($ is the fixture folder; "<FILE", ">FILE" and ">>FILE"
+     * redirect standard input and output as a shell does), exit status, a pattern found in standard output, a
+     * pattern found in standard error, files that must not exist afterwards.
      */
     static Stream<Arguments> commandLines() {
         String r = RenderTool.NAME;
@@ -156,6 +219,34 @@ class CommandLineTest {
                     "warning: \\d+\\.\\d % of the samples were beyond full scale and are clipped in the 16-bit output", ""),
             Arguments.of(r, "--demo $/o11.wav", 0, "above:   557856 samples above full scale \\(58.1 %\\)",
                     "warning: 58.1 % of the samples are above full scale; a 16-bit export would clip them", ""),
+            Arguments.of(r, "$/inf.wav $/o12.wav", 0, "peak:    in \\+inf dBFS, out ", "", ""),
+            // Inputs and outputs a WAV header cannot describe, and blocks too large for one call.
+            Arguments.of(r, "$/wide16384.wav $/o13.wav", 1, "^$", "^corvassa-render: cannot write \\S+/o13.wav: 16384 channels"
+                    + " of 32-bit float make frames of 65536 bytes, more than the 65535 a WAV header holds; --pcm16 holds them$", "o13.wav"),
+            Arguments.of(r, "-q --pcm16 --block 2 $/wide16384.wav $/o14.wav", 0, "^$", "^$", ""),
+            Arguments.of(r, "--pcm16 $/wide65535.wav $/o15.wav", 1, "^$", "^corvassa-render: cannot write \\S+/o15.wav: 65535 channels"
+                    + " of 16-bit PCM make frames of 131070 bytes, more than the 65535 a WAV header holds$", "o15.wav"),
+            Arguments.of(r, "--block 65536 $/wide65535.wav $/o15.wav", 1, "^$", "^corvassa-render: cannot render \\S+/wide65535.wav:"
+                    + " a block of 65536 frames of 65535 channels holds 4294901760 samples, more than one processAudio call"
+                    + " takes \\(2147483639\\); give --block 32768 or less$", "o15.wav"),
+            Arguments.of(r, "$/fast.wav $/o16.wav", 1, "^$", "^corvassa-render: cannot write \\S+/o16.wav: 2147483647 Hz with"
+                    + " frames of 8 bytes make 17179869176 bytes a second, more than the 4294967295 a WAV header holds$", "o16.wav"),
+            Arguments.of(r, "$/rate.wav $/o16.wav", 1, "^$", "^corvassa-render: cannot read \\S+/rate.wav: a sample rate of"
+                    + " 2147483648 Hz, above the 2147483647 Hz this tool handles$", "o16.wav"),
+            Arguments.of(r, "$/chunks.wav $/o16.wav", 1, "^$", "^corvassa-render: cannot read \\S+/chunks.wav: more than 1000 chunks"
+                    + " before the samples$", "o16.wav"),
+            Arguments.of(r, "$/bigchunk.wav $/o16.wav", 1, "^$", "^corvassa-render: cannot read \\S+/bigchunk.wav: more than 64 MiB"
+                    + " of chunks before the samples$", "o16.wav"),
+            // Standard output that is an input, or that fails.
+            Arguments.of(r, "$/in.wav - >>$/in.wav", 1, "^$", "^corvassa-render: cannot write standard output: it is \\S+/in.wav,"
+                    + " an input of this run; give the output another name$", ""),
+            Arguments.of(r, "- - <$/in.wav >>$/in.wav", 1, "^$", "^corvassa-render: cannot write standard output: it is standard"
+                    + " input, an input of this run; give the output another name$", ""),
+            Arguments.of(r, "--config $/good.conf $/in.wav - >>$/good.conf", 1, "^$", "cannot write standard output: it is"
+                    + " \\S+/good.conf, an input of this run", ""),
+            Arguments.of(r, "$/in.wav - >/dev/full", 1, "^$", "^corvassa-render: cannot write standard output: the disk is full$", ""),
+            Arguments.of(r, "$/in.wav $/o17.wav >/dev/full", 4, "^$", "^corvassa-render: the output is written, but standard"
+                    + " output failed$", ""),
             Arguments.of(p, "--help", 0, "(?s)^Usage: corvassa-response.*from 400x300 to 8000x8000.*Exit status:", "^$", ""),
             Arguments.of(p, "--version", 0, "^corvassa-response \\d+\\.\\d+\\.\\d+ ", "^$", ""),
             Arguments.of(p, "/nonexistent/r.png", 1, "^$", "^corvassa-response: cannot write /nonexistent/r.png: the folder /nonexistent does not exist$", ""),
@@ -166,6 +257,9 @@ class CommandLineTest {
             Arguments.of(p, "--size 399x300 $/p3.png", 2, "^$", "^corvassa-response: --size takes WIDTHxHEIGHT from 400x300 to 8000x8000 \\(--help for usage\\)$", "p3.png"),
             Arguments.of(p, "--rate=1000 $/p3.png", 2, "^$", "--rate takes 8000 to 384000 Hz", "p3.png"),
             Arguments.of(p, "--config $/typo.conf --strict $/p3.png", 3, "^$", "typo.conf has 1 line the library skips", "p3.png"),
+            Arguments.of(p, "- >/dev/full", 1, "^$", "^corvassa-response: cannot write standard output: the disk is full$", ""),
+            Arguments.of(p, "--csv - $/p5.png >/dev/full", 1, "^$", "^corvassa-response: cannot write standard output: the disk"
+                    + " is full$", "p5.png"),
             Arguments.of(p, "--size=400x300 --csv $/p4.txt $/p4.png", 0, "^wrote \\S+/p4.png \\(400x300\\)\nwrote \\S+/p4.txt\n$",
                     "^corvassa-response: warning: \\S+/p4.txt does not end in .csv; it is written as CSV all the same$", ""));
     }
@@ -173,14 +267,27 @@ class CommandLineTest {
     @ParameterizedTest(name = "{0} {1}")
     @MethodSource("commandLines")
     void commandLine(String tool, String args, int status, String out, String err, String absent) throws Exception {
-        List<String> argv = Arrays.stream(args.split(" ")).map(a -> a.replace("$", dir.toString()))
-                .collect(Collectors.toList());
-        Run run = run(tool, argv, null);
+        List<String> argv = new ArrayList<>();
+        List<Consumer<ProcessBuilder>> redirects = new ArrayList<>();
+        for (String a : args.replace("$", dir.toString()).split(" ")) {
+            if (a.startsWith(">>")) {
+                redirects.add(b -> b.redirectOutput(Redirect.appendTo(Path.of(a.substring(2)).toFile())));
+            } else if (a.startsWith(">")) {
+                redirects.add(b -> b.redirectOutput(Path.of(a.substring(1)).toFile()));
+            } else if (a.startsWith("<")) {
+                redirects.add(b -> b.redirectInput(Path.of(a.substring(1)).toFile()));
+            } else {
+                argv.add(a);
+            }
+        }
+        Run run = run(tool, argv, null, b -> redirects.forEach(r -> r.accept(b)));
         String errText = String.join("\n", run.errLines());
         assertEquals(status, run.status, run.err);
         assertMatches(out, run.outText());
         assertMatches(err, errText);
         if (status == 1 || status == 2) assertEquals(1, run.errLines().size(), "one line: " + run.err);
+        assertFalse(run.err.lines().anyMatch(String::isBlank), "a blank line: " + run.err);
+        if (argv.contains("-q")) assertEquals(run.errLines(), run.err.lines().collect(Collectors.toList()), "-q");
         assertFalse(run.err.contains("Exception") || run.err.contains("\tat ") || run.err.contains(".part"), run.err);
         for (String name : absent.split(" ")) {
             if (!name.isEmpty()) assertFalse(Files.exists(dir.resolve(name)), name);
@@ -222,6 +329,50 @@ class CommandLineTest {
         Run direct = run(RenderTool.NAME, List.of(in.toString(), file.toString()), null);
         assertEquals(0, direct.status, direct.err);
         assertArrayEquals(Files.readAllBytes(file), piped.out);
+    }
+
+    /** Data for standard output whose reader has gone: one line and a failing status, from both tools. */
+    @ParameterizedTest
+    @CsvSource({"corvassa-render, --demo -", "corvassa-response, -", "corvassa-response, --csv - $/p6.png"})
+    void standardOutputClosedByItsReader(String tool, String args) throws Exception {
+        String launcher = Path.of(System.getProperty("corvassa.bin"), tool).toString();
+        List<String> command = new ArrayList<>(List.of(launcher, "-q"));
+        for (String a : args.split(" ")) command.add(a.replace("$", dir.toString()));
+        Process p = new ProcessBuilder(command).start();
+        p.getInputStream().close();  // before the tool has written anything
+        String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertTrue(p.waitFor(60, TimeUnit.SECONDS));
+        assertEquals(1, p.exitValue(), err);
+        assertEquals(tool + ": cannot write standard output: the pipe was closed by the program reading it\n", err);
+        assertFalse(Files.exists(dir.resolve("p6.png")));
+        assertNoTemporaryFiles();
+    }
+
+    /**
+     * A header and then zeros without end through a pipe: the walk to the
+     * samples stops at once (run() fails a run still going after 60 s).
+     */
+    @Test
+    void endlessChunksThroughAPipeAreRefusedQuickly() throws Exception {
+        InputStream endless = new InputStream() {
+            private final byte[] header = Arrays.copyOf("RIFF\0\0\0\0WAVE".getBytes(StandardCharsets.US_ASCII), 12);
+            private long at;
+
+            @Override
+            public int read() {
+                return at < header.length ? header[(int) at++] : 0;
+            }
+
+            @Override
+            public int read(byte[] b, int off, int len) {
+                for (int k = 0; k < len; k++) b[off + k] = (byte) read();
+                return len;
+            }
+        };
+        Run run = run(RenderTool.NAME, List.of("-q", "-", dir.resolve("o20.wav").toString()), endless, null);
+        assertEquals(1, run.status, run.err);
+        assertEquals("corvassa-render: cannot read standard input: more than 1000 chunks before the samples\n", run.err);
+        assertFalse(Files.exists(dir.resolve("o20.wav")));
     }
 
     /** New outputs get the umask's mode; a replaced one keeps its own. */
@@ -270,20 +421,63 @@ class CommandLineTest {
     }
 
     private static void interruptOnceWriting(Process p, String output) throws Exception {
+        awaitTemporary(p, dir, output);
+        interrupt(p);
+    }
+
+    private static void awaitTemporary(Process p, Path folder, String output) throws Exception {
         long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
-        while (!temporaryExists(output)) {
+        while (!temporaryExists(folder, output)) {
             assertTrue(p.isAlive() && System.nanoTime() < deadline, "no temporary file for " + output);
             Thread.sleep(5);
         }
+    }
+
+    private static void interrupt(Process p) throws Exception {
         Process kill = new ProcessBuilder("kill", "-INT", String.valueOf(p.pid())).start();
         assertTrue(kill.waitFor(10, TimeUnit.SECONDS));
         assertTrue(p.waitFor(30, TimeUnit.SECONDS), "still running after Ctrl-C");
         assertEquals(130, p.exitValue());
     }
 
-    private static boolean temporaryExists(String output) throws IOException {
-        try (Stream<Path> files = Files.list(dir)) {
+    private static boolean temporaryExists(Path folder, String output) throws IOException {
+        try (Stream<Path> files = Files.list(folder)) {
             return files.anyMatch(f -> f.getFileName().toString().startsWith("." + output + "."));
+        }
+    }
+
+    /**
+     * The output's folder renamed while the file is written: after Ctrl-C the
+     * old output is as it was, after a complete run the new one is in place,
+     * and in neither case does a temporary file stay.
+     */
+    @ParameterizedTest
+    @ValueSource(booleans = {true, false})
+    void outputFolderRenamedDuringTheWrite(boolean interrupted) throws Exception {
+        Path folder = Files.createDirectory(dir.resolve("writing-" + interrupted));
+        Path renamed = dir.resolve("renamed-" + interrupted);
+        Path wav = Files.writeString(folder.resolve("kept.wav"), "an older render");
+        Process render = new ProcessBuilder(Path.of(System.getProperty("corvassa.bin"), RenderTool.NAME).toString(),
+                "-q", "-", wav.toString()).redirectError(ProcessBuilder.Redirect.DISCARD).start();
+        OutputStream stdin = render.getOutputStream();
+        stdin.write(WavWriter.header(WavWriter.Format.PCM16, 2, 48000, 48000));
+        stdin.write(new byte[4 * 24000]);
+        stdin.flush();
+        awaitTemporary(render, folder, "kept.wav");
+        Files.move(folder, renamed);
+        if (interrupted) {
+            interrupt(render);
+            assertEquals("an older render", Files.readString(renamed.resolve("kept.wav")));
+        } else {
+            stdin.write(new byte[4 * 24000]);
+            stdin.close();
+            assertTrue(render.waitFor(30, TimeUnit.SECONDS));
+            assertEquals(0, render.exitValue());
+            int header = WavWriter.header(WavWriter.Format.FLOAT32, 2, 48000, 48000).length;
+            assertEquals(header + 8 * 48000, Files.size(renamed.resolve("kept.wav")));
+        }
+        try (Stream<Path> files = Files.list(renamed)) {
+            assertEquals(List.of("kept.wav"), files.map(f -> f.getFileName().toString()).collect(Collectors.toList()));
         }
     }
 }

@@ -3,8 +3,10 @@ package com.example.tools;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.nio.ByteBuffer;
@@ -99,6 +101,39 @@ class WavWriterTest {
         assertEquals("data", tag(h, next));
         assertEquals(10 * channels * format.bytesPerSample(), h.getInt(next + 4));
         assertEquals(h.capacity() - 8 + 10 * channels * format.bytesPerSample(), h.getInt(4));
+    }
+
+    /**
+     * Formats at the edge of what a WAV header holds (a frame of at most
+     * 65535 bytes, at most 2^32-1 bytes a second): written with exact fields
+     * and read back by the tools' reader, or refused before a byte is written.
+     */
+    @ParameterizedTest
+    @CsvSource({
+        "FLOAT32, 16383, 48000, true", "FLOAT32, 16384, 48000, false",
+        "PCM16, 32767, 48000, true", "PCM16, 32768, 8000, false",
+        "FLOAT32, 1, 1073741823, true", "FLOAT32, 1, 1073741824, false",
+        "PCM16, 2, 1073741823, true", "PCM16, 2, 1073741824, false",
+    })
+    void headerFieldsFitOrTheFormatIsRefused(WavWriter.Format format, int channels, int rate, boolean fits)
+            throws IOException {
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        if (!fits) {
+            assertThrows(IOException.class, () -> WavWriter.toStream(bytes, format, channels, rate, 0));
+            assertEquals(0, bytes.size());
+            return;
+        }
+        try (WavWriter w = WavWriter.toStream(bytes, format, channels, rate, 0)) {
+            w.finish();
+        }
+        ByteBuffer h = ByteBuffer.wrap(bytes.toByteArray()).order(ByteOrder.LITTLE_ENDIAN);
+        long blockAlign = (long) channels * format.bytesPerSample();
+        assertEquals(blockAlign, h.getShort(32) & 0xffff);
+        assertEquals(rate * blockAlign, h.getInt(28) & 0xffffffffL);
+        try (WavSource source = WavSource.open(new ByteArrayInputStream(bytes.toByteArray()))) {
+            assertEquals(channels, source.channels());
+            assertEquals(rate, source.sampleRate());
+        }
     }
 
     private static String tag(ByteBuffer b, int at) {
