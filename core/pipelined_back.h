@@ -69,7 +69,7 @@ CORVASSA_FORCE_INLINE void back_frame(Eq& eq, const Compressor::BlockState& coef
 // front's in the four-lane builds, whose in-order cores issue in program
 // order, after it in the AVX2 build. Each is the order that measured faster:
 // the AVX2 build with scripts/bench, the four-lane ones in llvm-mca's
-// Cortex-A55 model of the arm64 loop (SPEEDDOC).
+// Cortex-A55 model of the arm64 loop (docs/speed.md).
 template <int C, typename Eq, bool kBeside, bool kStepFirst>
 struct Back {
     static constexpr bool kStepsFirst = kStepFirst;

@@ -79,7 +79,7 @@ CORVASSA_FORCE_INLINE void pipeline(const ChainEffects& fx, const BandCoefficien
     // only in the AVX2 build, which has the registers for both stages. Each
     // is the form that measured faster: scripts/bench for the AVX2 build,
     // llvm-mca's Cortex-A55 model of the arm64 loops for the four-lane ones
-    // (SPEEDDOC).
+    // (docs/speed.md).
     Back<C, Eq, kWide || C == 1, !kWide> back;
     back.start_block(block, band_coefs, z1, z2, s, frames);
 
