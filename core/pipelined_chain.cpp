@@ -1,9 +1,9 @@
 #include "pipelined_chain.h"
 
 // Eight-lane vectors pass only between functions inlined into the AVX2 build
-// of the pass, never through a call, so GCC's note that passing one would
-// change the calling convention does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
+// of the pass, never through a call, so the compilers' note that passing one
+// would change the calling convention does not apply.
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
