@@ -6,3 +6,8 @@
 // GCC's size limits at -O2 would leave the larger ones (the equalizer's
 // wavefront step) as calls.
 #define CORVASSA_FORCE_INLINE inline __attribute__((always_inline))
+
+// The same for a lambda, after its parameter list: the bodies that an
+// effect's block rule (BassBoost::run_chunk, the compressor's chunk_targets)
+// and the pipelined chain's loops call must be inlined as well.
+#define CORVASSA_INLINE_LAMBDA __attribute__((always_inline))

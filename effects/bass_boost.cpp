@@ -1,41 +1,41 @@
 #include "bass_boost.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "../core/audio_params.h"
+#include "../core/chunks.h"
 
 namespace corvassa {
 
 namespace {
 
-// Frames of C channels (C = 1 or 2) through the filters of channels 0 .. C-1.
-// A state that turns non-finite stays non-finite until the end of the run
-// (inf - inf and NaN propagate), so a chunk run without the check whose
-// states end finite never needed it; otherwise the chunk is run again, from
-// a copy of its input, with the check. The check on every sample would sit
-// on the filter's critical path.
+// Frames of C channels (C = 1 or 2) through the filters of channels 0 .. C-1,
+// chunk by chunk with the check only where a chunk needs it (run_chunk); the
+// run with the check reads a copy of the chunk's input.
 template <int C>
 void boost_frames(float* s, int64_t frames, float* state, float gain) {
-    constexpr int64_t kChunkFrames = 64;
     float saved[kChunkFrames * C];
     for (int64_t start = 0; start < frames; start += kChunkFrames) {
         const int64_t count = std::min(kChunkFrames, frames - start) * C;
         float* chunk = s + start * C;
         std::copy(chunk, chunk + count, saved);
-        float st[C];
+        std::array<float, C> st;
         for (int c = 0; c < C; ++c) st[c] = state[c];
-        for (int64_t i = 0; i < count; i += C)
-            for (int c = 0; c < C; ++c)
-                chunk[i + c] = BassBoost::boost_sample(chunk[i + c], st[c], gain);
-        bool finite = true;
-        for (int c = 0; c < C; ++c) finite = finite && std::isfinite(st[c]);
-        if (!finite) {
-            for (int c = 0; c < C; ++c) st[c] = state[c];
-            for (int64_t i = 0; i < count; i += C)
-                for (int c = 0; c < C; ++c)
-                    chunk[i + c] = BassBoost::checked_boost_sample(saved[i + c], st[c], gain);
-        }
+        BassBoost::run_chunk(
+            st, st,
+            [&]() CORVASSA_INLINE_LAMBDA {
+                for (int64_t i = 0; i < count; i += C)
+                    for (int c = 0; c < C; ++c)
+                        chunk[i + c] = BassBoost::boost_sample(chunk[i + c], st[c], gain);
+            },
+            [&](std::array<float, C> from) CORVASSA_INLINE_LAMBDA {
+                for (int64_t i = 0; i < count; i += C)
+                    for (int c = 0; c < C; ++c)
+                        chunk[i + c] = BassBoost::checked_boost_sample(saved[i + c], from[c], gain);
+                return from;
+            });
         for (int c = 0; c < C; ++c) state[c] = st[c];
     }
 }

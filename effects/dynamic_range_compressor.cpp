@@ -56,8 +56,8 @@ float DynamicRangeCompressor::quiet_peak_bound() const {
 // takes 1, full scale takes its stored target, a peak equal to the previous
 // frame's takes that frame's target, and only the other frames need log10f
 // and powf.
-void DynamicRangeCompressor::chunk_targets(BlockState& b, FrameChunk& c, int64_t count,
-                                           const PeakLog& log) const {
+void DynamicRangeCompressor::targets_from_peaks(BlockState& b, FrameChunk& c, int64_t count,
+                                                const PeakLog& log) const {
     c.peaks[0] = b.prev_peak;
     c.targets[0] = b.prev_target;
     if (log.quiet_count + log.loud_count < count && !b.have_full_scale) {
@@ -99,10 +99,11 @@ void DynamicRangeCompressor::compress_frames(BlockState& b, float* s, int64_t fr
     for (int64_t start = 0; start < frames; start += kChunkFrames) {
         const int64_t chunk_frames = std::min(kChunkFrames, frames - start);
         float* first = s + start * n;
-        PeakLog log(chunk, b);
-        for (int64_t f = 0; f < chunk_frames; ++f) log.note(f, frame_peak(first + f * n, n));
-        chunk_targets(b, chunk, chunk_frames, log);
-        const float* targets = chunk.frame_targets();
+        const float* targets =
+            chunk_targets(b, chunk, chunk_frames, [&](PeakLog& log) CORVASSA_INLINE_LAMBDA {
+                for (int64_t f = 0; f < chunk_frames; ++f)
+                    log.note(f, frame_peak(first + f * n, n));
+            });
         float env = b.env;
         for (int64_t f = 0; f < chunk_frames; ++f) {
             env = smooth(b, targets[f], env);

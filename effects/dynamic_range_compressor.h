@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../core/audio_effect.h"
+#include "../core/chunks.h"
 #include "../core/force_inline.h"
 
 namespace corvassa {
@@ -39,8 +40,7 @@ public:
         bool have_full_scale = false;
         float full_scale_target = 1.0f;
     };
-    // Peaks and targets of up to kChunkFrames consecutive frames.
-    static constexpr int64_t kChunkFrames = 64;
+    // Peaks and targets of a chunk: up to kChunkFrames consecutive frames.
     struct FrameChunk {
         float peaks[kChunkFrames + 1];    // peaks[0]: the frame before the chunk
         float targets[kChunkFrames + 1];  // targets[0]: the frame before the chunk
@@ -120,10 +120,22 @@ public:
         return peak;
     }
 
-    // The targets of the `count` frames that `log` took, in
-    // chunk.frame_targets().
-    void chunk_targets(BlockState& block, FrameChunk& chunk, int64_t count,
-                       const PeakLog& log) const;
+    // The rule for a chunk of `count` frames (at most kChunkFrames): every
+    // frame's peak is noted, in order, before the targets of the whole chunk
+    // come at once (log10f and powf only where needed); then each frame's
+    // gain is the envelope's step towards its target (smooth), in order.
+    // run_to_peaks(log) runs whatever comes before the targets and notes the
+    // chunk's peaks in log (log.note; log.restart starts the chunk over);
+    // returns the targets, chunk.frame_targets().
+    template <typename RunToPeaks>
+    CORVASSA_FORCE_INLINE const float* chunk_targets(BlockState& block, FrameChunk& chunk,
+                                                     int64_t count,
+                                                     RunToPeaks&& run_to_peaks) const {
+        PeakLog log(chunk, block);
+        run_to_peaks(log);
+        targets_from_peaks(block, chunk, count, log);
+        return chunk.frame_targets();
+    }
 
     // One frame's step of the envelope follower towards its target.
     static CORVASSA_FORCE_INLINE float smooth(const BlockState& b, float target, float env) {
@@ -135,6 +147,10 @@ public:
     }
 
 private:
+    // The targets of the `count` frames that `log` took, in
+    // chunk.frame_targets().
+    void targets_from_peaks(BlockState& block, FrameChunk& chunk, int64_t count,
+                            const PeakLog& log) const;
     // Consecutive frames of `count` samples each (kCount > 0 fixes count at
     // compile time).
     template <int kCount>

@@ -187,27 +187,49 @@ private:
     }
 };
 
-// Filters frames s[0], s[stride], ... (C consecutive samples each) in place:
-// step t reads frame t and writes frame t - (N - 1). Steps N-1 .. frames-1
-// have every band busy; the ones before and after are the ramps.
+// The steps of a run of `frames` frames through a wavefront (or anything
+// with its step, masked_step, output and kLatency), which writes frame
+// t - kLatency of s[0], s[stride], ... in step t. The first and last kLatency
+// steps are the ramps, where some bands have no frame; the steps between
+// have every band busy.
+//
+// The first ramp ends at the step ramp_end gives.
+template <typename Wave>
+CORVASSA_FORCE_INLINE int64_t ramp_end(int64_t frames) {
+    return std::min<int64_t>(frames, Wave::kLatency);
+}
+// Step t of a ramp, with frame t or nothing (zeros) as its input: a frame
+// comes out once the last band has one.
+template <typename Wave>
+CORVASSA_FORCE_INLINE void ramp_step(Wave& w, const typename Wave::Vec& in, int64_t t,
+                                     int64_t frames, float* s, int64_t stride) {
+    w.masked_step(in, t, frames);
+    if (t >= Wave::kLatency) w.output(s + (t - Wave::kLatency) * stride);
+}
+// Step t between the ramps.
+template <typename Wave>
+CORVASSA_FORCE_INLINE void busy_step(Wave& w, const typename Wave::Vec& in, int64_t t, float* s,
+                                     int64_t stride) {
+    w.step(in);
+    w.output(s + (t - Wave::kLatency) * stride);
+}
+// The last ramp: the steps after the last frame has gone in.
+template <typename Wave>
+CORVASSA_FORCE_INLINE void last_ramp(Wave& w, int64_t frames, float* s, int64_t stride) {
+    for (int64_t t = frames; t < frames + Wave::kLatency; ++t)
+        ramp_step(w, typename Wave::Vec{}, t, frames, s, stride);
+}
+
+// Filters frames s[0], s[stride], ... (C consecutive samples each) in place.
 template <int N, int C, int W>
 CORVASSA_FORCE_INLINE void run_wavefront(Wavefront<N, C, W>& w, float* s, int64_t frames,
                                          int64_t stride) {
     using Wave = Wavefront<N, C, W>;
-    const int64_t steps = frames + N - 1;
     int64_t t = 0;
-    for (; t < steps && (t < N - 1 || t >= frames); ++t) {
-        w.masked_step(t < frames ? Wave::input(s + t * stride) : typename Wave::Vec{}, t, frames);
-        if (t >= N - 1) w.output(s + (t - (N - 1)) * stride);
-    }
-    for (; t < frames; ++t) {
-        w.step(Wave::input(s + t * stride));
-        w.output(s + (t - (N - 1)) * stride);
-    }
-    for (; t < steps; ++t) {
-        w.masked_step(typename Wave::Vec{}, t, frames);
-        w.output(s + (t - (N - 1)) * stride);
-    }
+    for (; t < ramp_end<Wave>(frames); ++t)
+        ramp_step(w, Wave::input(s + t * stride), t, frames, s, stride);
+    for (; t < frames; ++t) busy_step(w, Wave::input(s + t * stride), t, s, stride);
+    last_ramp(w, frames, s, stride);
 }
 
 // Calls visit(std::integral_constant<int, N>()) with N = bands, 1 to 10, so

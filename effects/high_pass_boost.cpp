@@ -23,40 +23,38 @@ void HighPassBoost::process(AudioBuffer& buffer) {
     const float g = gain;
 
     if (ch == 1) {
-        float h = 0.0f;
-        float prev = s[0];
-        for (int32_t i = 0; i < n; ++i) {
-            prev = boost_sample(s[i], prev, h, g);
-            s[i] = prev;
-        }
+        BlockRun<float> run;
+        run.start(s[0]);
+        for (int32_t i = 0; i < n; ++i) s[i] = run.step(s[i], g);
         return;
     }
     if (ch == 2) {
-        float h0 = 0.0f, h1 = 0.0f;
-        float prev0 = s[0], prev1 = n > 1 ? s[1] : 0.0f;
+        BlockRun<float> left, right;
+        left.start(s[0]);
+        right.start(n > 1 ? s[1] : 0.0f);
         int32_t i = 0;
         for (; i + 1 < n; i += 2) {
-            prev0 = boost_sample(s[i], prev0, h0, g);
-            prev1 = boost_sample(s[i + 1], prev1, h1, g);
-            s[i] = prev0;
-            s[i + 1] = prev1;
+            const float l = left.step(s[i], g);
+            const float r = right.step(s[i + 1], g);
+            s[i] = l;
+            s[i + 1] = r;
         }
-        if (i < n) s[i] = boost_sample(s[i], prev0, h0, g);
+        if (i < n) s[i] = left.step(s[i], g);
         return;
     }
 
-    // Any other channel count: only channels that hold a sample need a
-    // high-pass value, so the scratch never exceeds the block.
+    // Any other channel count: only channels that hold a sample need a run,
+    // so the scratch never exceeds the block.
     const int32_t used = std::min(ch, n);
     if (scratch_.size() < static_cast<size_t>(used)) scratch_.resize(used);
-    float* h = scratch_.data();
-    std::fill(h, h + used, 0.0f);
+    BlockRun<float>* runs = scratch_.data();
+    for (int32_t c = 0; c < used; ++c) {
+        runs[c] = BlockRun<float>();
+        runs[c].start(s[c]);
+    }
     for (int64_t i = 0; i < n; i += ch) {
-        const int64_t p = i == 0 ? 0 : i - ch;
         const int64_t end = std::min<int64_t>(i + ch, n);
-        for (int64_t j = i; j < end; ++j) {
-            s[j] = boost_sample(s[j], s[p + (j - i)], h[j - i], g);
-        }
+        for (int64_t j = i; j < end; ++j) s[j] = runs[j - i].step(s[j], g);
     }
 }
 

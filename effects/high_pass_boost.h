@@ -35,14 +35,30 @@ public:
         return x + t * gain;
     }
 
+    // One block's run of the filter over one channel (float) or channels side
+    // by side (a lane vector). It restarts in every block: the high-pass
+    // values from zero, and the block's first frame is its own predecessor
+    // (start); every later frame's predecessor is the previous output.
+    template <typename T>
+    struct BlockRun {
+        T h{};     // the high-pass values
+        T prev{};  // the predecessor's output
+
+        CORVASSA_FORCE_INLINE void start(T first) { prev = first; }
+        CORVASSA_FORCE_INLINE T step(T x, float gain) {
+            prev = boost_sample(x, prev, h, gain);
+            return prev;
+        }
+    };
+
 protected:
     HighPassBoost(float value, const std::string& device_model, float device_factor);
 
 private:
     float device_factor_;
-    // High-pass values of the current block, one per channel that holds a
-    // sample; kept between calls so steady-state processing does not allocate.
-    std::vector<float> scratch_;
+    // The runs of the current block, one per channel that holds a sample;
+    // kept between calls so steady-state processing does not allocate.
+    std::vector<BlockRun<float>> scratch_;
 };
 
 }  // namespace corvassa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "../core/force_inline.h"
 
@@ -17,6 +18,28 @@ typedef float Float8 __attribute__((vector_size(32)));
 typedef int32_t Int8 __attribute__((vector_size(32)));
 // The two channels of a stereo frame, left in lane 0.
 typedef float Float2 __attribute__((vector_size(8)));
+
+// One frame of C channels (1 or 2) in registers: a float for mono, both
+// channels in the lanes of a Float2 for stereo.
+template <int C>
+struct FrameOf;
+template <>
+struct FrameOf<1> {
+    using type = float;
+};
+template <>
+struct FrameOf<2> {
+    using type = Float2;
+};
+template <int C>
+using Frame = typename FrameOf<C>::type;
+
+template <int C>
+CORVASSA_FORCE_INLINE Frame<C> load_frame(const float* s) {
+    Frame<C> frame;
+    std::memcpy(&frame, s, sizeof frame);
+    return frame;
+}
 
 // The float and mask vectors of W lanes.
 template <int W>
