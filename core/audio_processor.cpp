@@ -28,9 +28,8 @@ const std::vector<float>& band_frequencies() {
 
 }  // namespace
 
-AudioProcessor::AudioProcessor(const AudioParams& initial, const std::string& device_model)
+AudioProcessor::AudioProcessor(const AudioParams& p, const std::string& device_model)
     : device_model(device_model) {
-    const AudioParams& p = initial;
     effects.reserve(7);
     typed_.bass = append(std::make_unique<BassBoost>(p.bass_boost, this->device_model));
     typed_.treble = append(std::make_unique<TrebleBoost>(p.treble_boost, this->device_model));

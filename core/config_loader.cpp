@@ -46,14 +46,14 @@ int band_index(std::string_view key, size_t& digits_end) {
 // The field a key names (see config_field), or -1. For a band key, rest is
 // the text after its number.
 int field_of_key(std::string_view key, std::string_view& rest) {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kEffectValueCount; ++i)
         if (key == kConfigKeys[i]) return i;
     if (key.size() >= 2 && key[0] == 'e' && key[1] == 'q') {
         size_t digits_end;
         const int band = band_index(key, digits_end);
         if (band >= 0) {
             rest = key.substr(digits_end);
-            return 6 + band;
+            return kEffectValueCount + band;
         }
     }
     return -1;
@@ -163,8 +163,13 @@ private:
 // would hold the caller (and the class lock) for good.
 constexpr int kMaxInterruptedReads = 16;
 
-bool small_regular_file(const struct stat& info) {
-    return S_ISREG(info.st_mode) && info.st_size <= static_cast<off_t>(kMaxConfigBytes);
+// A regular file of at most kMaxConfigBytes; too_large, when given, is set
+// for a regular file over the limit.
+bool small_regular_file(const struct stat& info, bool* too_large) {
+    if (!S_ISREG(info.st_mode)) return false;
+    if (info.st_size <= static_cast<off_t>(kMaxConfigBytes)) return true;
+    if (too_large != nullptr) *too_large = true;
+    return false;
 }
 
 // The whole file at path, when it is a regular file of at most
@@ -178,12 +183,13 @@ bool small_regular_file(const struct stat& info) {
 // keeps the terminal from becoming the controlling one. The size is checked
 // while reading too: some files report none. Reads of a regular file still
 // take as long as its storage takes.
-bool read_small_regular_file(const std::string& path, std::string& contents) {
+bool read_small_regular_file(const std::string& path, std::string& contents, bool* too_large) {
     if (path.find('\0') != std::string::npos) return false;  // names no file
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !small_regular_file(info)) return false;
+    if (stat(path.c_str(), &info) != 0 || !small_regular_file(info, too_large)) return false;
     const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !small_regular_file(info)) return false;
+    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !small_regular_file(info, too_large))
+        return false;
     contents.resize(kMaxConfigBytes + 1);
     size_t total = 0;
     int interrupted = 0;
@@ -203,8 +209,9 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
-const char* const kConfigKeys[6] = {"bass_boost",   "treble_boost", "spatial_width",
-                                    "clarity",      "volume_boost", "dynamic_range"};
+const char* const kConfigKeys[kEffectValueCount] = {"bass_boost", "treble_boost",
+                                                   "spatial_width", "clarity",
+                                                   "volume_boost", "dynamic_range"};
 
 float& config_field(AudioParams& params, int field) {
     switch (field) {
@@ -214,7 +221,7 @@ float& config_field(AudioParams& params, int field) {
         case 3: return params.clarity;
         case 4: return params.volume_boost;
         case 5: return params.dynamic_range;
-        default: return params.eq_gains[static_cast<size_t>(field - 6)];
+        default: return params.eq_gains[static_cast<size_t>(field - kEffectValueCount)];
     }
 }
 
@@ -273,7 +280,7 @@ void apply_config_line(const std::string& text, AudioParams& params) {
 
 bool read_config_file(const std::string& path, AudioParams& params) {
     std::string contents;
-    if (!read_small_regular_file(path, contents)) {
+    if (!read_small_regular_file(path, contents, nullptr)) {
         __android_log_write(ANDROID_LOG_INFO, kLogTag, kConfigOpenFailedMessage);
         return false;
     }
@@ -285,8 +292,8 @@ bool read_config_file(const std::string& path, AudioParams& params) {
     return true;
 }
 
-bool read_config_contents(const std::string& path, std::string& contents) {
-    return read_small_regular_file(path, contents);
+bool read_config_contents(const std::string& path, std::string& contents, bool* too_large) {
+    return read_small_regular_file(path, contents, too_large);
 }
 
 }  // namespace corvassa

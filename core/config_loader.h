@@ -30,12 +30,16 @@ bool read_config_file(const std::string& path, AudioParams& params);
 
 // The whole file at path as read_config_file reads it, without the log
 // line: false (contents unspecified) where read_config_file would fail.
-bool read_config_contents(const std::string& path, std::string& contents);
+// too_large, when given, is set when the path names a regular file over
+// kMaxConfigBytes.
+bool read_config_contents(const std::string& path, std::string& contents,
+                          bool* too_large = nullptr);
 
 // The sixteen values a file can set, as config_field numbers them: the six
 // keys in this order, then eq1 .. eq10.
-constexpr int kConfigFieldCount = 6 + kBandCount;
-extern const char* const kConfigKeys[6];
+constexpr int kEffectValueCount = 6;
+constexpr int kConfigFieldCount = kEffectValueCount + kBandCount;
+extern const char* const kConfigKeys[kEffectValueCount];
 float& config_field(AudioParams& params, int field);
 
 // What the loader makes of one line.

@@ -181,12 +181,8 @@ void reload(AudioProcessor* processor, FuzzedDataProvider& in) {
             write_file(path, text.data(), text.size());
         }
     }
-    // As the JNI layer does: with no processor only the record takes it.
-    if (processor != nullptr) {
-        if (load_config(processor, path)) check_states_after_gains(*processor);
-    } else {
-        read_config_file(path, current_params);
-    }
+    // With no processor only the record takes it, as for the JNI layer.
+    if (load_config(processor, path) && processor != nullptr) check_states_after_gains(*processor);
     if (path == scratch_file()) std::remove(path.c_str());
 }
 
@@ -205,12 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (in.ConsumeIntegralInRange<int>(0, 5)) {
             case 0: {
                 const AudioParams params = any_params(in);
-                if (processor) {
-                    update_params(processor.get(), params);
-                    check_states_after_gains(*processor);
-                } else {
-                    current_params = params;
-                }
+                update_params(processor.get(), params);
+                if (processor) check_states_after_gains(*processor);
                 break;
             }
             case 1:

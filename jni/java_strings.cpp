@@ -40,7 +40,7 @@ std::string copy_path(JNIEnv* env, jstring text, bool& ok) {
     std::string path;
     try {
         if (!utf16_to_utf8(reinterpret_cast<const uint16_t*>(chars),
-                                     static_cast<size_t>(length), path))
+                           static_cast<size_t>(length), path))
             path.clear();
     } catch (...) {
         ok = false;

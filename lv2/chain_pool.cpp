@@ -4,8 +4,7 @@
 
 namespace corvassa::lv2 {
 
-ChainPool::ChainPool(int32_t channels, int32_t sample_rate)
-    : channels_(channels), sample_rate_(sample_rate) {
+ChainPool::ChainPool(int32_t channels) : channels_(channels) {
     for (int i = 0; i < kSlots; ++i) {
         slots_[i].device = i / kPerDevice;
         slots_[i].chain = build(slots_[i].device);

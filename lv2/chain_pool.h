@@ -32,8 +32,8 @@ public:
         uint64_t last_taken = 0;  // when it last became the running chain
     };
 
-    // Builds every chain for blocks of channels (1 or 2) at sample_rate.
-    ChainPool(int32_t channels, int32_t sample_rate);
+    // Builds every chain for blocks of channels (1 or 2).
+    explicit ChainPool(int32_t channels);
 
     // Audio thread. A fresh chain for the device text, or null.
     Slot* fresh(int device);
@@ -61,7 +61,6 @@ private:
     std::unique_ptr<AudioProcessor> build(int device) const;
 
     int32_t channels_;
-    int32_t sample_rate_;
     Slot slots_[kSlots];
     uint64_t takes_ = 0;
 };

@@ -28,7 +28,7 @@ bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 Plugin::Plugin(int channels, double sample_rate, const LV2_Feature* const* features)
     : channels_(channels),
       sample_rate_(static_cast<int32_t>(sample_rate)),
-      pool_(channels, static_cast<int32_t>(sample_rate)) {
+      pool_(channels) {
     for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
         if (std::strcmp(features[i]->URI, LV2_WORKER__schedule) == 0)
             schedule_ = static_cast<const LV2_Worker_Schedule*>(features[i]->data);
@@ -59,7 +59,6 @@ void Plugin::activate() {
     started_ = false;
     position_ = 0;
     values_applied_ = false;
-    line_.samples.assign(line_.samples.size(), 0.0f);
 }
 
 float Plugin::control(uint32_t port, float fallback) const {
@@ -154,23 +153,16 @@ void Plugin::pick_chain(int device) {
 }
 
 void Plugin::apply_values_if_changed() {
-    float v[kValueCount];
-    for (uint32_t i = 0; i < kValueCount; ++i) v[i] = control(kFirstValuePort + i, kDefaultValue);
-    const float now[6] = {values_.bass_boost, values_.treble_boost, values_.spatial_width,
-                          values_.clarity, values_.volume_boost, values_.dynamic_range};
+    // The record holds its ten band gains already: writing them in place
+    // allocates nothing.
     bool changed = !values_applied_;
-    for (int i = 0; i < 6 && !changed; ++i) changed = !same_bits(v[i], now[i]);
-    for (int b = 0; b < kBandCount && !changed; ++b)
-        changed = !same_bits(v[6 + b], values_.eq_gains[static_cast<size_t>(b)]);
+    for (uint32_t i = 0; i < kValueCount; ++i) {
+        const float v = control(kFirstValuePort + i, kDefaultValue);
+        float& field = config_field(values_, static_cast<int>(i));
+        changed = changed || !same_bits(v, field);
+        field = v;
+    }
     if (!changed) return;
-    values_.bass_boost = v[0];
-    values_.treble_boost = v[1];
-    values_.spatial_width = v[2];
-    values_.clarity = v[3];
-    values_.volume_boost = v[4];
-    values_.dynamic_range = v[5];
-    // Ten entries already: assigning them in place allocates nothing.
-    for (int b = 0; b < kBandCount; ++b) values_.eq_gains[static_cast<size_t>(b)] = v[6 + b];
     running_->chain->apply(values_);
     values_applied_ = true;
 }

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 
+#include "../core/config_loader.h"
+
 namespace corvassa::lv2 {
 
 // The sixteen values first, in the order of a parameter record: the six
 // effect values, then the ten band gains.
-constexpr uint32_t kValueCount = 16;
+constexpr uint32_t kValueCount = kConfigFieldCount;
 
 enum Port : uint32_t {
     kFirstValuePort = 0,  // bass_boost .. eq10: ports 0 to 15

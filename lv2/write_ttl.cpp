@@ -64,10 +64,9 @@ std::string preset_uri(const PluginKind& kind, const std::string& name) {
     return std::string(kind.uri) + ":preset:" + name;
 }
 
-std::vector<float> values_of(const AudioParams& p) {
-    std::vector<float> v = {p.bass_boost, p.treble_boost, p.spatial_width,
-                            p.clarity,    p.volume_boost, p.dynamic_range};
-    v.insert(v.end(), p.eq_gains.begin(), p.eq_gains.end());
+std::vector<float> values_of(AudioParams& p) {
+    std::vector<float> v;
+    for (int field = 0; field < kConfigFieldCount; ++field) v.push_back(config_field(p, field));
     return v;
 }
 

@@ -6,7 +6,6 @@
 // answers null.
 
 #include <jni.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -25,16 +24,6 @@ using corvassa::ConfigLine;
 constexpr jint kRead = 0;
 constexpr jint kUnreadable = 1;
 constexpr jint kTooLarge = 2;
-
-// Why the loader refuses a file it cannot read: a regular file over the size
-// limit, or anything else.
-jint refusal(const std::string& path) {
-    struct stat info;
-    if (path.find('\0') == std::string::npos && stat(path.c_str(), &info) == 0 &&
-        S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(corvassa::kMaxConfigBytes))
-        return kTooLarge;
-    return kUnreadable;
-}
 
 jbyteArray byte_array(JNIEnv* env, const std::string& bytes) {
     jbyteArray array = env->NewByteArray(static_cast<jsize>(bytes.size()));
@@ -66,7 +55,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_example_tools_ToolsLibrary_configKeys(JN
         jobjectArray keys = env->NewObjectArray(corvassa::kConfigFieldCount, string_class, nullptr);
         if (keys == nullptr) return nullptr;
         for (int f = 0; f < corvassa::kConfigFieldCount; ++f) {
-            const std::string key = f < 6 ? corvassa::kConfigKeys[f] : "eq" + std::to_string(f - 5);
+            const std::string key = f < corvassa::kEffectValueCount
+                                        ? corvassa::kConfigKeys[f]
+                                        : "eq" + std::to_string(f - corvassa::kEffectValueCount + 1);
             jstring text = env->NewStringUTF(key.c_str());
             if (text == nullptr) return nullptr;
             env->SetObjectArrayElement(keys, f, text);
@@ -87,7 +78,9 @@ JNIEXPORT jint JNICALL Java_com_example_tools_ToolsLibrary_readConfigFile(JNIEnv
         const std::string file = corvassa::copy_path(env, path, ok);
         if (!ok) return kUnreadable;
         std::string bytes;
-        if (!corvassa::read_config_contents(file, bytes)) return refusal(file);
+        bool too_large = false;
+        if (!corvassa::read_config_contents(file, bytes, &too_large))
+            return too_large ? kTooLarge : kUnreadable;
         jbyteArray array = byte_array(env, bytes);
         if (array == nullptr) return kUnreadable;
         env->SetObjectArrayElement(contents, 0, array);
