@@ -162,6 +162,17 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const std::string binary = argv[2];
+    // Each value port's symbol is the configuration key of its field, as the
+    // loader reads keys: the build fails rather than describe a wrong port.
+    std::string scratch;
+    for (uint32_t i = 0; i < kValueCount; ++i) {
+        const ConfigLine line = read_config_line(std::string(kValuePorts[i].symbol) + " 1", scratch);
+        if (line.status != ConfigLineStatus::kApplied || line.field != static_cast<int>(i)) {
+            std::cerr << "corvassa_lv2_ttl: port " << i << " (" << kValuePorts[i].symbol
+                      << ") is not the key of value " << i << "\n";
+            return 1;
+        }
+    }
 
     struct Preset {
         std::string name;
