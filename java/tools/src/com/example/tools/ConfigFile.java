@@ -274,7 +274,7 @@ public final class ConfigFile {
     }
 
     /** Text for a message: control characters shown as escapes, long text cut. */
-    static String printable(String line) {
+    private static String printable(String line) {
         StringBuilder text = new StringBuilder();
         for (int i = 0; i < line.length() && text.length() < 80; i++) {
             char c = line.charAt(i);

@@ -59,22 +59,21 @@ final class FitReport {
         for (int i = 0; i < n; i++) error[i] = m.error(i);
         List<ResponsePlot.Curve> curves = new ArrayList<>();
         Color errorColor = new Color(214, 39, 40);
+        // On the plot the target is drawn at the level the chain plays it.
+        ResponsePlot.Curve target = new ResponsePlot.Curve(forPlot ? "target (moved " + signed(m.level) + " dB)"
+                : "target", Color.BLACK, 1.5f, true, forPlot ? shifted(fit.target, m.level) : fit.target);
         if (fit.measuredCurve == null) {
-            // On the plot the target is drawn at the level the chain plays it.
-            curves.add(new ResponsePlot.Curve(forPlot ? "target (moved " + signed(m.level) + " dB)" : "target",
-                    Color.BLACK, 1.5f, true, forPlot ? shifted(fit.target, m.level) : fit.target));
+            curves.add(target);
             curves.add(new ResponsePlot.Curve("fitted", new Color(31, 119, 180), 2.5f, false, m.measured));
         } else {
             // Measured and corrected are drawn moved by the offset between measurement and target.
-            double offset = 0;
-            for (int i = 0; i < n; i++) offset += (fit.target[i] - fit.measuredCurve[i]) / n;
+            double offset = fit.levelOffset;
             double shift = forPlot ? offset : 0;
             double[] corrected = new double[n];
             for (int i = 0; i < n; i++) corrected[i] = fit.measuredCurve[i] + shift + m.measured[i];
             curves.add(new ResponsePlot.Curve(forPlot ? "measured (moved " + signed(offset) + " dB)" : "measured",
                     new Color(127, 127, 127), 1.5f, false, shifted(fit.measuredCurve, shift)));
-            curves.add(new ResponsePlot.Curve(forPlot ? "target (moved " + signed(m.level) + " dB)" : "target",
-                    Color.BLACK, 1.5f, true, forPlot ? shifted(fit.target, m.level) : fit.target));
+            curves.add(target);
             curves.add(new ResponsePlot.Curve("corrected", new Color(31, 119, 180), 2.5f, false, corrected));
             curves.add(new ResponsePlot.Curve("fitted chain", new Color(44, 160, 44), 1.5f, false, m.measured));
         }

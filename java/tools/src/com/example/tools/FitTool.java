@@ -106,7 +106,7 @@ public final class FitTool implements Callable<Integer> {
     private PrintStream err;
     private double low;
     private double high;
-    private final boolean[] free = new boolean[PresetFit.COUNT];
+    private boolean[] free;
 
     private FitTool() {}
 
@@ -138,14 +138,12 @@ public final class FitTool implements Callable<Integer> {
     }
 
     private String checkCommandLine() {
-        if (rate < 8000 || rate > 384000) return "--rate takes 8000 to 384000 Hz";
         String problem = TargetFit.problem(rate, headroomDb, range);
         if (problem != null) return "--" + problem;
         double[] ends = TargetFit.range(range);
         low = ends[0];
         high = ends[1];
-        free[PresetFit.VOLUME] = true;
-        for (int k = PresetFit.FIRST_BAND; k < PresetFit.COUNT; k++) free[k] = true;
+        free = PresetFit.alwaysFree();
         for (String key : freeKeys) {
             int k = indexOf(key.trim());
             if (k < 0) return "--free: \"" + key + "\" is not a key (bass_boost, treble_boost, clarity)";
@@ -265,13 +263,11 @@ public final class FitTool implements Callable<Integer> {
     }
 
     private static void writeConfig(OutputFile conf, float[] values) throws IOException {
-        try {
-            Writer w = new OutputStreamWriter(conf.stream(), StandardCharsets.US_ASCII);
+        conf.write(stream -> {
+            Writer w = new OutputStreamWriter(stream, StandardCharsets.US_ASCII);
             w.write(FitReport.config(values));
             w.flush();
-        } catch (IOException e) {
-            throw OutputFile.failure(conf.describe(), PlainReason.of(e));
-        }
+        });
     }
 
     private void writePlot(OutputFile png, TargetFit fit) throws IOException {
@@ -279,20 +275,12 @@ public final class FitTool implements Callable<Integer> {
                 + (measuredPath == null ? "" : ", correcting " + Path.of(measuredPath).getFileName()) + ", " + rate
                 + " Hz" + (device.isEmpty() ? "" : ", device \"" + device + "\"");
         String subtitle = FitReport.line(fit).substring("fit: ".length()) + "   " + describe(fit.result.values);
-        try {
-            new ResponsePlot(PLOT_WIDTH, PLOT_HEIGHT, fit.high()).write(png.stream(), title, subtitle,
-                    fit.frequencies, FitReport.curves(fit, true));
-        } catch (IOException e) {
-            throw OutputFile.failure(png.describe(), PlainReason.of(e));
-        }
+        png.write(stream -> new ResponsePlot(PLOT_WIDTH, PLOT_HEIGHT, fit.high()).write(stream, title, subtitle,
+                fit.frequencies, FitReport.curves(fit, true)));
     }
 
     private static void writeTable(OutputFile table, TargetFit fit) throws IOException {
-        try {
-            ResponseTool.writeCsv(table.stream(), fit.frequencies, FitReport.curves(fit, false));
-        } catch (IOException e) {
-            throw OutputFile.failure(table.describe(), PlainReason.of(e));
-        }
+        table.write(stream -> ResponseTool.writeCsv(stream, fit.frequencies, FitReport.curves(fit, false)));
     }
 
     private static String describe(float[] values) {

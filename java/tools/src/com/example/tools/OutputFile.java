@@ -207,6 +207,24 @@ final class OutputFile implements Closeable {
         return stream;
     }
 
+    /** Writes content into {@link #stream()}. */
+    @FunctionalInterface
+    interface Writing {
+        void writeTo(OutputStream stream) throws IOException;
+    }
+
+    /**
+     * Writes into {@link #stream()}; a failed write becomes an IOException
+     * whose message is one plain line that names the output.
+     */
+    void write(Writing writing) throws IOException {
+        try {
+            writing.writeTo(stream());
+        } catch (IOException e) {
+            throw failure(describe(), PlainReason.of(e));
+        }
+    }
+
     /** Puts the complete file in place of the target. */
     void commit() throws IOException {
         if (stream != null) stream.close();

@@ -65,6 +65,14 @@ public final class PresetFit {
         return k != WIDTH && k != RANGE;
     }
 
+    /** A new array of the sixteen, true for the values every fit frees: the volume and the ten bands. */
+    static boolean[] alwaysFree() {
+        boolean[] free = new boolean[COUNT];
+        free[VOLUME] = true;
+        Arrays.fill(free, FIRST_BAND, COUNT, true);
+        return free;
+    }
+
     /** The library's mapping of each value to the setting the fit works on, for one device. */
     static final class Mapping {
         private final float[] at0;

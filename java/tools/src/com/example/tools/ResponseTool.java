@@ -185,18 +185,9 @@ public final class ResponseTool {
 
             String title = "Corvassa frequency response, " + rate + " Hz";
             String subtitle = "small signal, " + settings.describeMapped(run.reading);
-            try {
-                new ResponsePlot(width, height, nyquist).write(png.stream(), title, subtitle, frequencies, curves);
-            } catch (IOException e) {
-                throw OutputFile.failure(png.describe(), PlainReason.of(e));
-            }
-            if (table != null) {
-                try {
-                    writeCsv(table.stream(), frequencies, curves);
-                } catch (IOException e) {
-                    throw OutputFile.failure(table.describe(), PlainReason.of(e));
-                }
-            }
+            png.write(stream -> new ResponsePlot(width, height, nyquist).write(stream, title, subtitle, frequencies,
+                    curves));
+            if (table != null) table.write(stream -> writeCsv(stream, frequencies, curves));
         }
     }
 

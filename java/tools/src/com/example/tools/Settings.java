@@ -1,6 +1,5 @@
 package com.example.tools;
 
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -52,32 +51,6 @@ public final class Settings {
     }
 
     /**
-     * Takes the shared option at args[i] (and its value); returns the index of
-     * the next argument, or i when args[i] is not a shared option.
-     */
-    int parseOption(String[] args, int i) throws UsageException {
-        switch (args[i]) {
-            case "--config":
-                configPath = value(args, i);
-                if (!Files.isRegularFile(Path.of(configPath)) || !Files.isReadable(Path.of(configPath))) {
-                    throw new UsageException("cannot read config file " + configPath);
-                }
-                return i + 2;
-            case "--device":
-                device = value(args, i);
-                return i + 2;
-            case "--params":
-                params = numbers(args[i], value(args, i), PARAM_COUNT, PARAM_COUNT);
-                return i + 2;
-            case "--eq":
-                eqGains = numbers(args[i], value(args, i), 1, BAND_COUNT);
-                return i + 2;
-            default:
-                return i;
-        }
-    }
-
-    /**
      * What a run gives the chain, in one line for summaries and titles: the
      * raw defaults, or where the values come from and the sixteen values.
      */
@@ -124,11 +97,6 @@ public final class Settings {
                 + ", eq " + join(Arrays.copyOfRange(values, PARAM_COUNT, values.length));
     }
 
-    static String value(String[] args, int i) throws UsageException {
-        if (i + 1 >= args.length) throw new UsageException(args[i] + " needs a value");
-        return args[i + 1];
-    }
-
     static float[] numbers(String option, String text, int min, int max) throws UsageException {
         String[] parts = text.split(",", -1);
         if (parts.length < min || parts.length > max) {
@@ -144,12 +112,6 @@ public final class Settings {
             }
         }
         return values;
-    }
-
-    static float[] filled(int n, float value) {
-        float[] a = new float[n];
-        Arrays.fill(a, value);
-        return a;
     }
 
     static String join(float[] values) {

@@ -76,6 +76,7 @@ public final class TargetFit {
     final double[] target;        // the target file's curve
     final double[] measuredCurve; // the measurement file's curve, or null
     final double[] wanted;        // what the chain's response should be, up to a constant
+    final double levelOffset;     // the mean of target minus measured over the range; 0 without a measurement
     FitMeasurement result;
 
     private TargetFit(Request request, double[] frequencies) {
@@ -84,11 +85,12 @@ public final class TargetFit {
         target = request.target.at(frequencies);
         measuredCurve = request.measured == null ? null : request.measured.at(frequencies);
         wanted = target.clone();
+        double mean = 0;
         if (measuredCurve != null) {
-            double mean = 0;
             for (int i = 0; i < wanted.length; i++) mean += (target[i] - measuredCurve[i]) / wanted.length;
             for (int i = 0; i < wanted.length; i++) wanted[i] = target[i] - measuredCurve[i] - mean;
         }
+        levelOffset = mean;
     }
 
     /** A range LO-HI in Hz ("20-20000", "100-10k") as {low, high}, or null when the text is not one. */
@@ -293,9 +295,7 @@ public final class TargetFit {
         double[] ends = range(range);
         r.low = ends[0];
         r.high = ends[1];
-        r.free = new boolean[PresetFit.COUNT];
-        r.free[PresetFit.VOLUME] = true;
-        Arrays.fill(r.free, PresetFit.FIRST_BAND, PresetFit.COUNT, true);
+        r.free = PresetFit.alwaysFree();
         r.base = base.clone();
         r.targetName = targetName;
         r.measuredName = measuredName;
