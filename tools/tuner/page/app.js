@@ -581,6 +581,16 @@ async function useDemo() {
 
 // --- Wiring -----------------------------------------------------------------
 
+// A file picker opens from its button ("X-button" for the input "X"), which
+// the keyboard reaches like any other; the file chosen goes to handle.
+function filePicker(id, handle) {
+  $(`${id}-button`).addEventListener("click", () => $(id).click());
+  $(id).addEventListener("change", (e) => {
+    if (e.target.files[0]) handle(e.target.files[0]);
+    e.target.value = "";  // the same file chosen again is read again
+  });
+}
+
 function wire() {
   $("device").addEventListener("input", () => {
     state.device = $("device").value;
@@ -591,21 +601,14 @@ function wire() {
   $("block").addEventListener("change", () => {
     showPending();
     showDownloads();
+    clearTimeout(renderTimer);
+    renderTimer = null;
     render();
   });
   $("preset").addEventListener("change", choosePreset);
-  // The file pickers open from buttons, which the keyboard reaches like any other.
-  $("import-button").addEventListener("click", () => $("import").click());
-  $("import").addEventListener("change", (e) => {
-    if (e.target.files[0]) importFile(e.target.files[0]);
-    e.target.value = "";  // the same file chosen again is read again
-  });
+  filePicker("import", importFile);
   $("export").addEventListener("click", exportConfig);
-  $("file-button").addEventListener("click", () => $("file").click());
-  $("file").addEventListener("change", (e) => {
-    if (e.target.files[0]) uploadFile(e.target.files[0]);
-    e.target.value = "";
-  });
+  filePicker("file", uploadFile);
   $("use-demo").addEventListener("click", useDemo);
   $("play").addEventListener("click", () => player.toggle());
   for (const radio of document.querySelectorAll("input[name=ab]")) {
@@ -614,11 +617,7 @@ function wire() {
   $("matched").addEventListener("change", () => player.applyGains());
   dropTarget($("drop"), uploadFile);
   for (const which of ["target", "measured"]) {
-    $(`fit-${which}-button`).addEventListener("click", () => $(`fit-${which}`).click());
-    $(`fit-${which}`).addEventListener("change", (e) => {
-      if (e.target.files[0]) chooseFitFile(which, e.target.files[0]);
-      e.target.value = "";
-    });
+    filePicker(`fit-${which}`, (file) => chooseFitFile(which, file));
     dropTarget($(`fit-${which}-drop`), (file) => chooseFitFile(which, file));
   }
   $("fit-measured-clear").addEventListener("click", () => {

@@ -40,6 +40,24 @@ public final class Chain {
         update(values);
     }
 
+    /**
+     * Runs interleaved samples through the current processor in place, in
+     * blocks of blockFrames frames, as an app hands them over; processAudio
+     * works on the whole array it is given, so a short last block gets an
+     * array of its own.
+     */
+    public static void process(float[] signal, int channels, int rate, int blockFrames) {
+        int blockSamples = blockFrames * channels;
+        float[] block = new float[blockSamples];
+        for (int start = 0; start < signal.length; start += blockSamples) {
+            int n = Math.min(blockSamples, signal.length - start);
+            float[] part = n == blockSamples ? block : new float[n];
+            System.arraycopy(signal, start, part, 0, n);
+            Corvassa.processAudio(part, channels, rate);
+            System.arraycopy(part, 0, signal, start, n);
+        }
+    }
+
     public static void close() {
         Corvassa.destroyAudioProcessor();
     }

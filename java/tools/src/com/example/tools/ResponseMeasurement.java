@@ -38,14 +38,7 @@ public final class ResponseMeasurement {
         int offset = BLOCK_FRAMES / 2;
         float[] signal = new float[offset + LENGTH];
         signal[offset] = IMPULSE;
-        float[] block = new float[BLOCK_FRAMES];
-        for (int start = 0; start < signal.length; start += BLOCK_FRAMES) {
-            int n = Math.min(BLOCK_FRAMES, signal.length - start);
-            float[] part = n == BLOCK_FRAMES ? block : new float[n];
-            System.arraycopy(signal, start, part, 0, n);
-            Corvassa.processAudio(part, 1, rate);
-            System.arraycopy(part, 0, signal, start, n);
-        }
+        Chain.process(signal, 1, rate, BLOCK_FRAMES);
         return Arrays.copyOfRange(signal, offset, signal.length);
     }
 

@@ -93,7 +93,12 @@ final class Http {
     }
 
     static Map<String, String> form(HttpExchange exchange) throws IOException, HttpError {
-        return pairs(new String(body(exchange, MAX_FORM_BYTES), StandardCharsets.UTF_8));
+        return form(exchange, MAX_FORM_BYTES);
+    }
+
+    /** The request body's form fields, refused when the body is larger than max bytes. */
+    static Map<String, String> form(HttpExchange exchange, int max) throws IOException, HttpError {
+        return pairs(new String(body(exchange, max), StandardCharsets.UTF_8));
     }
 
     static Map<String, String> query(HttpExchange exchange) throws HttpError {

@@ -326,7 +326,7 @@ public final class TunerServer {
     }
 
     private void importConfig(HttpExchange exchange) throws IOException, HttpError {
-        ConfigFile.Reading reading = workbench.importConfig(Http.body(exchange, ConfigFile.MAX_BYTES));
+        ConfigFile.Reading reading = ConfigFile.parse(Http.body(exchange, ConfigFile.MAX_BYTES));
         float[] all = reading.applyTo(ChainSettings.defaultValues());
         List<String> skipped = reading.problems().stream().map(Object::toString).collect(Collectors.toList());
         Http.sendJson(exchange, new JsonText().floats("values", all).number("applied", reading.stored().size())
@@ -363,7 +363,7 @@ public final class TunerServer {
      * frequencies of the page's curves (null outside the fit's range).
      */
     private void fit(HttpExchange exchange) throws IOException, HttpError {
-        Map<String, String> form = Http.pairs(new String(Http.body(exchange, MAX_FIT_BYTES), StandardCharsets.UTF_8));
+        Map<String, String> form = Http.form(exchange, MAX_FIT_BYTES);
         Session session = workbench.session(form.get("page"));
         String target = form.get("target");
         if (target == null) throw new HttpError(400, "no target file sent");

@@ -19,21 +19,19 @@ final class TunerValues {
     static final String RAW = "raw";
 
     final String device;
-    final float[] params;   // null: raw defaults
-    final float[] eqGains;  // null: raw defaults
+    final float[] values;  // the sixteen, the six parameters first; null: raw defaults
 
-    TunerValues(String device, float[] params, float[] eqGains) {
+    TunerValues(String device, float[] values) {
         this.device = device;
-        this.params = params;
-        this.eqGains = eqGains;
+        this.values = values;
     }
 
     static TunerValues rawDefaults(String device) {
-        return new TunerValues(device, null, null);
+        return new TunerValues(device, null);
     }
 
     boolean raw() {
-        return params == null;
+        return values == null;
     }
 
     /** A fresh processor for these values, as an app that runs with them has. */
@@ -47,8 +45,7 @@ final class TunerValues {
 
     /** The same device text and the same floats, bit for bit (or both raw). */
     boolean sameAs(TunerValues other) {
-        return device.equals(other.device) && Arrays.equals(params, other.params)
-                && Arrays.equals(eqGains, other.eqGains);
+        return device.equals(other.device) && Arrays.equals(values, other.values);
     }
 
     /** As the page sends them: the chain field "raw" asks for the raw defaults, the values are then not read. */
@@ -84,11 +81,7 @@ final class TunerValues {
             }
             if (!Float.isFinite(all[k])) throw new HttpError(400, name(k) + ": the value must be finite");
         }
-        float[] params = new float[Settings.PARAM_COUNT];
-        float[] eq = new float[Settings.BAND_COUNT];
-        System.arraycopy(all, 0, params, 0, params.length);
-        System.arraycopy(all, params.length, eq, 0, eq.length);
-        return new TunerValues(device, params, eq);
+        return new TunerValues(device, all);
     }
 
     /** The config file key of value k. */
@@ -98,10 +91,7 @@ final class TunerValues {
 
     /** The sixteen values in one array, the six parameters first. */
     float[] all() {
-        float[] all = new float[COUNT];
-        System.arraycopy(params, 0, all, 0, params.length);
-        System.arraycopy(eqGains, 0, all, params.length, eqGains.length);
-        return all;
+        return values.clone();
     }
 
     /**
@@ -118,8 +108,7 @@ final class TunerValues {
         if (!device.isEmpty()) text.append(", tuned with the device text \"").append(printable(device)).append('"');
         text.append('\n');
         for (int k = 0; k < COUNT; k++) {
-            float v = k < Settings.PARAM_COUNT ? params[k] : eqGains[k - Settings.PARAM_COUNT];
-            text.append(String.format(Locale.ROOT, "%-14s%s\n", name(k), Float.toString(v)));
+            text.append(String.format(Locale.ROOT, "%-14s%s\n", name(k), Float.toString(values[k])));
         }
         return text.toString();
     }

@@ -1,9 +1,7 @@
 package com.example.tuner;
 
-import com.example.Corvassa;
 import com.example.tools.Chain;
 import com.example.tools.ChainSettings;
-import com.example.tools.ConfigFile;
 import com.example.tools.DemoPiece;
 import com.example.tools.LevelMeter;
 import com.example.tools.ResponseMeasurement;
@@ -245,18 +243,9 @@ final class Workbench {
         acquireHeavy();
         try {
             float[] out = dry.samples.clone();
-            int blockSamples = blockFrames * dry.channels;
-            float[] block = new float[blockSamples];
             synchronized (library) {
                 values.openChain();
-                for (int start = 0; start < out.length; start += blockSamples) {
-                    int n = Math.min(blockSamples, out.length - start);
-                    // processAudio works on the whole array: a short last block gets its own.
-                    float[] part = n == blockSamples ? block : new float[n];
-                    System.arraycopy(out, start, part, 0, n);
-                    Corvassa.processAudio(part, dry.channels, dry.rate);
-                    System.arraycopy(part, 0, out, start, n);
-                }
+                Chain.process(out, dry.channels, dry.rate, blockFrames);
                 Chain.close();
             }
             Render render = new Render(serial.incrementAndGet(), dry, out, values, blockFrames);
@@ -341,18 +330,6 @@ final class Workbench {
         target.names.add(answer.corrects ? "correction wanted" : "target");
         target.db.add(answer.wantedAt(target.frequencies));
         return new Fit(answer, target);
-    }
-
-    /**
-     * Reads a config file with the library's own reading (the values then
-     * apply over the defaults, as in an app that loads it into a fresh
-     * process).
-     */
-    ConfigFile.Reading importConfig(byte[] bytes) throws HttpError {
-        if (bytes.length > ConfigFile.MAX_BYTES) {
-            throw new HttpError(413, "larger than " + ConfigFile.MAX_BYTES / 1024 + " KiB, which the library refuses");
-        }
-        return ConfigFile.parse(bytes);
     }
 
     /** A fresh file in the scratch folder for an upload. */
