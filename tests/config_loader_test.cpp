@@ -485,6 +485,22 @@ TEST_F(LoadConfigTest, InterruptedAndSlowReads) {
     }
 }
 
+// Tearing the file system down ends even when the server never sees its
+// SIGTERM (as under valgrind, where the server's read is resumed after the
+// handler): the mount is detached, and the mount point goes with it.
+TEST(TestFileSystemTest, TeardownEndsAServerThatIgnoresSigterm) {
+    std::string mount_point;
+    const bool torn_down = within_seconds(30, [&] {
+        TestFileSystem fs({{"file", "clarity 1\n", 0, 0}}, {.server_ignores_sigterm = true});
+        if (!fs.mounted()) return false;
+        mount_point = fs.path("");
+        return true;
+    });
+    if (!torn_down) GTEST_SKIP() << "FUSE is not available here";
+    struct stat info;
+    EXPECT_NE(stat(mount_point.c_str(), &info), 0) << mount_point << " is still there";
+}
+
 // A writer waiting in open() for a reader of a FIFO is not let through by a
 // load of that FIFO: it would go on to write into a pipe nobody reads.
 TEST_F(LoadConfigTest, WriterWaitingOnAFifoKeepsWaiting) {

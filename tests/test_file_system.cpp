@@ -14,6 +14,7 @@
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -31,6 +32,7 @@ struct TestFileSystem::Server {
     };
     std::vector<File> files;
     pid_t child = -1;
+    bool ignore_sigterm = false;
 
     static Server& self() { return *static_cast<Server*>(fuse_get_context()->private_data); }
 
@@ -78,9 +80,9 @@ struct TestFileSystem::Server {
     }
 
     // The child: mounts, reports on ready (an empty line, or why not), and
-    // serves until SIGTERM, which the parent sends, or the parent's end.
+    // serves until the parent detaches the mount or sends SIGTERM, or ends.
     [[noreturn]] void serve(const std::string& mount_point, int ready, pid_t parent) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // a TERM might never end the loop
         if (getppid() != parent) _exit(0);
         fuse_operations ops = {};
         ops.getattr = &getattr;
@@ -97,6 +99,8 @@ struct TestFileSystem::Server {
         } else if (fuse_set_signal_handlers(fuse_get_session(session)) != 0) {
             report = "no signal handlers";
             fuse_unmount(session);
+        } else if (ignore_sigterm) {
+            signal(SIGTERM, SIG_IGN);
         }
         report += '\n';
         const ssize_t sent = write(ready, report.data(), report.size());
@@ -113,8 +117,41 @@ struct TestFileSystem::Server {
     }
 };
 
-TestFileSystem::TestFileSystem(std::vector<TestFile> files) : server_(std::make_unique<Server>()) {
+namespace {
+
+// Waits up to `deadline` for a child to end; true once it is reaped.
+bool reaped_within(pid_t child, std::chrono::milliseconds deadline) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        const pid_t done = waitpid(child, nullptr, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Detaches the mount, so that the server's read of /dev/fuse ends whatever
+// its signal handling does. Root may unmount directly; anyone else goes
+// through the setuid helper that mounted it.
+void detach(const std::string& mount_point) {
+    if (umount2(mount_point.c_str(), MNT_DETACH) == 0 || errno != EPERM) return;
+    const pid_t helper = fork();
+    if (helper == 0) {
+        execlp("fusermount3", "fusermount3", "-u", "-z", "-q", mount_point.c_str(), nullptr);
+        _exit(127);
+    }
+    if (helper > 0 && !reaped_within(helper, std::chrono::seconds(5))) {
+        kill(helper, SIGKILL);
+        waitpid(helper, nullptr, 0);
+    }
+}
+
+}  // namespace
+
+TestFileSystem::TestFileSystem(std::vector<TestFile> files, Options options)
+    : server_(std::make_unique<Server>()) {
     for (TestFile& f : files) server_->files.push_back({std::move(f), 0});
+    server_->ignore_sigterm = options.server_ignores_sigterm;
     if (access("/dev/fuse", R_OK | W_OK) != 0) {
         why_ = std::string("FUSE is not available here: /dev/fuse: ") + std::strerror(errno);
         return;
@@ -148,11 +185,18 @@ TestFileSystem::TestFileSystem(std::vector<TestFile> files) : server_(std::make_
     }
 }
 
+// No wait here is unbounded: a server whose SIGTERM does not end its loop
+// (a read of /dev/fuse resumed after the handler, as under valgrind) still
+// sees the mount go away, and one that lingers past the deadline is killed.
 TestFileSystem::~TestFileSystem() {
     if (server_->child > 0) {
-        // The server unmounts when it ends.
+        detach(mount_point_);
         kill(server_->child, SIGTERM);
-        waitpid(server_->child, nullptr, 0);
+        if (!reaped_within(server_->child, std::chrono::seconds(10))) {
+            kill(server_->child, SIGKILL);
+            waitpid(server_->child, nullptr, 0);
+            detach(mount_point_);
+        }
     }
     if (!mount_point_.empty()) rmdir(mount_point_.c_str());
 }
@@ -167,7 +211,7 @@ namespace corvassa::test {
 
 struct TestFileSystem::Server {};
 
-TestFileSystem::TestFileSystem(std::vector<TestFile>)
+TestFileSystem::TestFileSystem(std::vector<TestFile>, Options)
     : why_("FUSE is not available here: built without libfuse3") {}
 TestFileSystem::~TestFileSystem() = default;
 bool TestFileSystem::mounted() const { return false; }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvassa::test {
@@ -25,7 +26,13 @@ public:
     // Mounts the files in a fresh directory. Where FUSE cannot work (no
     // /dev/fuse, mounting not permitted, built without libfuse3) mounted()
     // is false and why() says why.
-    explicit TestFileSystem(std::vector<TestFile> files);
+    struct Options {
+        // The server ignores SIGTERM: stands for a server whose loop never
+        // sees the signal, so that teardown must end it another way.
+        bool server_ignores_sigterm = false;
+    };
+    explicit TestFileSystem(std::vector<TestFile> files) : TestFileSystem(std::move(files), Options{}) {}
+    TestFileSystem(std::vector<TestFile> files, Options options);
     ~TestFileSystem();
     TestFileSystem(const TestFileSystem&) = delete;
     TestFileSystem& operator=(const TestFileSystem&) = delete;
