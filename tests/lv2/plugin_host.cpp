@@ -546,10 +546,11 @@ void test_heap(void* library) {
 #if defined(__SANITIZE_THREAD__)
     (void)library;
 #else
-    // Every kind of change, with and without a worker; controls move at
-    // many runs so that each path through run() is taken.
+    // Every kind of change, without a worker, with a prompt one and with a
+    // slow one (-1, 0 and 40 run() calls); controls move at many runs so
+    // that each path through run() is taken.
     for (int channels = 1; channels <= 2; ++channels) {
-        for (bool with_worker : {false, true}) {
+        for (int delay : {-1, 0, 40}) {
             std::vector<Call> calls = uneven(with_values(kWarm, 480), 12 + channels, 2000);
             calls = changing(calls, 2, 5, [](Controls& c, size_t n) { c.values[n % kValueCount] += 0.01f; });
             calls = changing(calls, 3, 17, [](Controls& c, size_t) { c.pad = !c.pad; });
@@ -559,14 +560,15 @@ void test_heap(void* library) {
             });
             calls = changing(calls, 6, 13, [](Controls& c, size_t) { c.enabled = !c.enabled; });
             Worker worker;
+            worker.delay = delay;
             Instance instance(descriptor_of(library, channels == 2 ? kStereoUri : kMonoUri), channels,
-                              48000, with_worker ? &worker : nullptr);
+                              48000, delay >= 0 ? &worker : nullptr);
             g_heap_calls = g_lock_calls = 0;
             instance.run(signal(channels, 200000, 8), calls);
-            CHECK(g_heap_calls == 0, "%d channel(s), worker %d: %ld heap calls in run()", channels,
-                  with_worker, g_heap_calls);
-            CHECK(g_lock_calls == 0, "%d channel(s), worker %d: %ld mutex locks in run()", channels,
-                  with_worker, g_lock_calls);
+            CHECK(g_heap_calls == 0, "%d channel(s), worker delay %d: %ld heap calls in run()", channels,
+                  delay, g_heap_calls);
+            CHECK(g_lock_calls == 0, "%d channel(s), worker delay %d: %ld mutex locks in run()", channels,
+                  delay, g_lock_calls);
         }
     }
     // The counters count: the same flag around a heap call shows it.
