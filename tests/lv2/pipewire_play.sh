@@ -5,7 +5,7 @@
 #   tests/lv2/pipewire_play.sh BUNDLE_DIR RENDER [SYMBOL VALUE]
 # With SYMBOL VALUE the control is changed at run time first, with pw-cli
 # set-param as docs/lv2.md says, and the render takes warm.conf with that
-# key added.
+# key added (not treble_boost or clarity: see below).
 # Set up as docs/lv2.md tells a user: the bundle in ~/.lv2, the example in
 # ~/.config/pipewire/pipewire.conf.d/ (HOME and the XDG folders point into a
 # scratch folder). The graph runs at 48 kHz, and the recording starts a
@@ -13,9 +13,11 @@
 # has run on silence when the file comes in: the sink then holds
 # corvassa-render of that silence followed by the file, delayed by the
 # plugin's latency (PipeWire does not compensate it). After 0.48 s of
-# silence the chain's state no longer changes, so 2 s of silence before
-# the file render the same bits. Every command runs under a timeout; the
-# servers are ended by their ids when the script ends.
+# silence the chain's state no longer changes, and with the treble boost
+# and clarity at 0 (warm.conf) nothing depends on where the blocks begin,
+# so 2 s of silence before the file render the same bits. Every command
+# runs under a timeout; the servers are ended by their ids when the script
+# ends.
 set -euo pipefail
 bundle=$1
 render=$2
