@@ -145,7 +145,13 @@ void Plugin::pick_chain(int device) {
         // the states it has; a new block size alone keeps the running one.
         if (running_ != nullptr && running_->device == device) return;
         next = pool_.latest_used(device);
-        if (next == nullptr) return;  // every one is being rebuilt: wait
+        if (next == nullptr) {
+            // Every chain of this device text is in the worker's hands: the
+            // blocks pass through, delayed, until one comes back. Never the
+            // other device text's chain.
+            running_ = nullptr;
+            return;
+        }
     }
     pool_.take(next);
     running_ = next;

@@ -1,6 +1,7 @@
 // A small LV2 host for the plugin's tests: it loads the bundle's shared
 // object with dlopen and drives it the way hosts do, with run() calls of
-// uneven lengths, control changes between them and, when asked, a worker.
+// uneven lengths, control changes between them and, when asked, a worker
+// (prompt, or slow to answer).
 //
 //   corvassa_lv2_host PLUGIN.so blocks    outputs against the chain run as an app runs it
 //   corvassa_lv2_host PLUGIN.so heap      no allocation, free or lock inside run()
@@ -160,31 +161,36 @@ std::vector<float> signal(int channels, size_t frames, uint32_t seed) {
     return x;
 }
 
-// The worker of a host that runs the jobs right after each run(), outside
-// it. Its queues are fixed arrays, as a real host's ring buffer is reserved
+// The worker of a host that runs the jobs outside run(): right after it, or,
+// for a slow worker, `delay` run() calls after the job was scheduled. Its
+// queues are fixed arrays, as a real host's ring buffer is reserved
 // beforehand, so scheduling allocates nothing.
 struct Worker {
     struct Job {
         uint32_t size;
         uint8_t data[64];
+        long due;  // the run() call after which the worker takes it
     };
     static constexpr int kJobs = 64;
     Job requests[kJobs], responses[kJobs];
     int request_count = 0, response_count = 0;
+    int delay = 0;
+    long runs = 0;
     LV2_Worker_Schedule schedule{this, &Worker::schedule_work};
     LV2_Feature feature{LV2_WORKER__schedule, &schedule};
 
-    static LV2_Worker_Status push(Job* queue, int& count, uint32_t size, const void* data) {
+    static LV2_Worker_Status push(Job* queue, int& count, uint32_t size, const void* data, long due = 0) {
         if (count == kJobs || size > sizeof queue[0].data) return LV2_WORKER_ERR_NO_SPACE;
         queue[count].size = size;
         std::memcpy(queue[count].data, data, size);
+        queue[count].due = due;
         ++count;
         return LV2_WORKER_SUCCESS;
     }
     static LV2_Worker_Status schedule_work(LV2_Worker_Schedule_Handle handle, uint32_t size,
                                            const void* data) {
         auto* self = static_cast<Worker*>(handle);
-        return push(self->requests, self->request_count, size, data);
+        return push(self->requests, self->request_count, size, data, self->runs + self->delay);
     }
     static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
         auto* self = static_cast<Worker*>(handle);
@@ -252,10 +258,17 @@ public:
 private:
     void serve_worker() {
         if (worker_ == nullptr) return;
-        for (int i = 0; i < worker_->request_count; ++i)
-            iface_->work(handle_, &Worker::respond, worker_, worker_->requests[i].size,
-                         worker_->requests[i].data);
-        worker_->request_count = 0;
+        // The jobs that are due, in order; the others wait for later calls.
+        int waiting = 0;
+        for (int i = 0; i < worker_->request_count; ++i) {
+            const Worker::Job& job = worker_->requests[i];
+            if (job.due <= worker_->runs)
+                iface_->work(handle_, &Worker::respond, worker_, job.size, job.data);
+            else
+                worker_->requests[waiting++] = job;
+        }
+        worker_->request_count = waiting;
+        ++worker_->runs;
         t_in_audio_call = true;  // responses arrive in the audio thread's context
         for (int i = 0; i < worker_->response_count; ++i)
             iface_->work_response(handle_, worker_->responses[i].size, worker_->responses[i].data);
@@ -288,9 +301,11 @@ AudioParams params_of(const Controls& c) {
 // The app's side: block k spans [start, start + length) of the input and is
 // processed when its last frame has arrived, with the controls of the call
 // that brought that frame; it is heard from the end of the block on, for as
-// many frames as the next block is long (silence past its own end).
+// many frames as the next block is long (silence past its own end). A block
+// marked in `waiting` found no chain of its device text ready (a slow
+// worker): it passes through dry and the next block starts a fresh chain.
 std::vector<float> expected(const std::vector<float>& x, int channels, int32_t rate,
-                            const std::vector<Call>& calls) {
+                            const std::vector<Call>& calls, const std::vector<bool>& waiting = {}) {
     const size_t frames = x.size() / channels;
     std::vector<float> y(x.size(), 0.0f);
     // The controls in effect at each input frame.
@@ -304,24 +319,29 @@ std::vector<float> expected(const std::vector<float>& x, int channels, int32_t r
     std::vector<float> applied;
     size_t start = 0;
     int32_t length = at[0]->block;
-    while (start + static_cast<size_t>(length) <= frames) {
+    for (size_t k = 0; start + static_cast<size_t>(length) <= frames; ++k) {
         const size_t end = start + static_cast<size_t>(length);
         const Controls& c = *at[end - 1];
-        if (!chain || c.pad != chain_pad || c.block != length) {
-            chain = std::make_unique<AudioProcessor>(AudioParams(), c.pad ? "Pad" : "");
-            chain_pad = c.pad;
-            applied.clear();
-        }
-        const std::vector<float> values(c.values, c.values + kValueCount);
-        if (applied.empty() || std::memcmp(applied.data(), values.data(), sizeof c.values) != 0) {
-            chain->apply(params_of(c));
-            applied = values;
+        const bool dry = k < waiting.size() && waiting[k];
+        if (dry) {
+            chain.reset();
+        } else {
+            if (!chain || c.pad != chain_pad || c.block != length) {
+                chain = std::make_unique<AudioProcessor>(AudioParams(), c.pad ? "Pad" : "");
+                chain_pad = c.pad;
+                applied.clear();
+            }
+            const std::vector<float> values(c.values, c.values + kValueCount);
+            if (applied.empty() || std::memcmp(applied.data(), values.data(), sizeof c.values) != 0) {
+                chain->apply(params_of(c));
+                applied = values;
+            }
         }
         AudioBuffer block;
         block.samples.assign(x.begin() + start * channels, x.begin() + end * channels);
         block.channels = channels;
         block.sample_rate = rate;
-        if (c.enabled) chain->process(block);
+        if (c.enabled && !dry) chain->process(block);
         const int32_t next = c.block;
         for (size_t f = 0; f < static_cast<size_t>(next) && end + f < frames; ++f)
             for (int ch = 0; ch < channels; ++ch)
@@ -331,6 +351,17 @@ std::vector<float> expected(const std::vector<float>& x, int channels, int32_t r
         length = next;
     }
     return y;
+}
+
+// The blocks (as expected() counts them, block size fixed) that came out
+// dry: heard as their input, bit for bit.
+std::vector<bool> dry_blocks(const std::vector<float>& x, const std::vector<float>& y, int channels,
+                             int32_t block) {
+    std::vector<bool> dry;
+    const size_t n = static_cast<size_t>(block) * channels;
+    for (size_t start = 0; start + 2 * n <= x.size(); start += n)
+        dry.push_back(std::memcmp(&x[start], &y[start + n], n * sizeof(float)) == 0);
+    return dry;
 }
 
 // The first sample that differs, or -1.
@@ -431,6 +462,64 @@ void test_blocks(void* library) {
     CHECK(first_difference(first, expected(x, 2, 48000, calls)) < 0, "stereo, warm");
 }
 
+// A slow worker: pad toggles faster than the worker hands chains back, so
+// at times every chain of the wanted device text is being rebuilt. Those
+// blocks pass through dry, delayed by the latency, never through the other
+// device text's chain; once a chain is back it starts fresh.
+void test_slow_worker(void* library) {
+    struct SlowCase {
+        const char* name;
+        int channels;
+        int32_t block;
+        std::vector<Call> calls;
+        int delay;  // run() calls the worker takes to answer
+    };
+    const auto toggles_then_rests = [](Controls& c, size_t n) {
+        if (n < 12) c.pad = !c.pad;
+    };
+    const std::vector<Call> even(400, Call{160, with_values(kWarm, 480)});
+    const SlowCase cases[] = {
+        {"stereo, runs of 160, block 480", 2, 480, changing(even, 6, 4, toggles_then_rests), 30},
+        {"mono, uneven runs, block 256", 1, 256,
+         changing(uneven(with_values(kWarm, 256), 31, 400), 5, 7, toggles_then_rests), 40},
+    };
+    for (const SlowCase& test : cases) {
+        const size_t frames = static_cast<size_t>(test.block) * 120;
+        std::vector<float> x = signal(test.channels, 3 * frames, 17);  // no silent tail
+        x.resize(frames * test.channels);
+        Worker worker;
+        worker.delay = test.delay;
+        Instance instance(descriptor_of(library, test.channels == 2 ? kStereoUri : kMonoUri),
+                          test.channels, 48000, &worker);
+        const std::vector<float> got = instance.run(x, test.calls);
+        const std::vector<bool> dry = dry_blocks(x, got, test.channels, test.block);
+        // The device text of each block: that of the run that completes it.
+        std::vector<bool> pad;
+        for (size_t k = 0, frame = 0, call = 0; k < dry.size(); ++k) {
+            const size_t last = (k + 1) * static_cast<size_t>(test.block) - 1;
+            while (frame + test.calls[call].frames <= last) frame += test.calls[call++].frames;
+            pad.push_back(test.calls[call].controls.pad);
+        }
+        // Dry blocks only where the device text changed and no chain came
+        // back since; and chains come back after waiting.
+        size_t dry_count = 0, resumed = 0;
+        for (size_t k = 0; k < dry.size(); ++k) {
+            if (!dry[k]) {
+                resumed += k > 0 && dry[k - 1];
+                continue;
+            }
+            ++dry_count;
+            size_t j = k;
+            while (j > 0 && dry[j - 1] && pad[j - 1] == pad[k]) --j;
+            CHECK(j > 0 && pad[j - 1] != pad[k], "%s: block %zu dry without a change of pad", test.name, k);
+        }
+        CHECK(dry_count > 0 && resumed > 0, "%s: %zu dry blocks, %zu stretches resumed: the case shows nothing",
+              test.name, dry_count, resumed);
+        const long at = first_difference(got, expected(x, test.channels, 48000, test.calls, dry));
+        CHECK(at < 0, "%s: frame %ld channel %ld differs", test.name, at / test.channels, at % test.channels);
+    }
+}
+
 // A host that flushes subnormals to zero on its audio thread gets the same
 // bits: the plugin runs the chain in the default mode.
 void test_float_mode(void* library) {
@@ -457,10 +546,11 @@ void test_heap(void* library) {
 #if defined(__SANITIZE_THREAD__)
     (void)library;
 #else
-    // Every kind of change, with and without a worker; controls move at
-    // many runs so that each path through run() is taken.
+    // Every kind of change, without a worker, with a prompt one and with a
+    // slow one (-1, 0 and 40 run() calls); controls move at many runs so
+    // that each path through run() is taken.
     for (int channels = 1; channels <= 2; ++channels) {
-        for (bool with_worker : {false, true}) {
+        for (int delay : {-1, 0, 40}) {
             std::vector<Call> calls = uneven(with_values(kWarm, 480), 12 + channels, 2000);
             calls = changing(calls, 2, 5, [](Controls& c, size_t n) { c.values[n % kValueCount] += 0.01f; });
             calls = changing(calls, 3, 17, [](Controls& c, size_t) { c.pad = !c.pad; });
@@ -470,14 +560,15 @@ void test_heap(void* library) {
             });
             calls = changing(calls, 6, 13, [](Controls& c, size_t) { c.enabled = !c.enabled; });
             Worker worker;
+            worker.delay = delay;
             Instance instance(descriptor_of(library, channels == 2 ? kStereoUri : kMonoUri), channels,
-                              48000, with_worker ? &worker : nullptr);
+                              48000, delay >= 0 ? &worker : nullptr);
             g_heap_calls = g_lock_calls = 0;
             instance.run(signal(channels, 200000, 8), calls);
-            CHECK(g_heap_calls == 0, "%d channel(s), worker %d: %ld heap calls in run()", channels,
-                  with_worker, g_heap_calls);
-            CHECK(g_lock_calls == 0, "%d channel(s), worker %d: %ld mutex locks in run()", channels,
-                  with_worker, g_lock_calls);
+            CHECK(g_heap_calls == 0, "%d channel(s), worker delay %d: %ld heap calls in run()", channels,
+                  delay, g_heap_calls);
+            CHECK(g_lock_calls == 0, "%d channel(s), worker delay %d: %ld mutex locks in run()", channels,
+                  delay, g_lock_calls);
         }
     }
     // The counters count: the same flag around a heap call shows it.
@@ -527,6 +618,7 @@ int main(int argc, char** argv) {
     const std::string what = argv[2];
     if (what == "blocks") {
         test_blocks(library);
+        test_slow_worker(library);
         test_float_mode(library);
     } else if (what == "heap") {
         test_heap(library);

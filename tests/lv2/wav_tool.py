@@ -9,6 +9,13 @@
       output bit for bit, for as many frames as the plugin's file holds.
   wav_tool.py same A.wav B.wav
       Both files hold the same samples bit for bit.
+  wav_tool.py padded IN.wav OUT.wav FRAMES
+      IN.wav after FRAMES frames of silence.
+  wav_tool.py aligned RECORDED.wav RENDER.wav SKIP
+      A recording that started at an unknown moment: from its first sample
+      that is not zero on, it is the render's output after the first SKIP
+      frames, from that output's first sample that is not zero on, bit for
+      bit, to the render's end.
 """
 import math
 import random
@@ -95,6 +102,38 @@ def same(a_path, b_path):
     print(f"{a_path}: the same as {b_path}")
 
 
+def padded(in_path, out_path, frames):
+    channels, rate, words = read_wav(in_path)
+    values = struct.unpack(f"<{len(words)}f", struct.pack(f"<{len(words)}I", *words))
+    write_wav(out_path, channels, rate, [0.0] * (frames * channels) + list(values))
+
+
+def first_sound(words, channels):
+    """The first frame with a sample that is not +0.0 or -0.0."""
+    for i, w in enumerate(words):
+        if w & 0x7FFFFFFF:
+            return i // channels
+    raise SystemExit("nothing but silence")
+
+
+def aligned(recorded_path, render_path, skip):
+    qc, qr, q = read_wav(recorded_path)
+    rc, rr, r = read_wav(render_path)
+    if (qc, qr) != (rc, rr):
+        raise SystemExit(f"format differs: {qc} ch {qr} Hz against {rc} ch {rr} Hz")
+    r = r[skip * rc:]
+    q0, r0 = first_sound(q, qc) * qc, first_sound(r, rc) * rc
+    want = len(r) - r0
+    if len(q) - q0 < want:
+        raise SystemExit(f"{recorded_path}: {(len(q) - q0) // qc} frames from the first sound,"
+                         f" {want // rc} wanted")
+    for i in range(want):
+        if q[q0 + i] != r[r0 + i]:
+            raise SystemExit(f"{recorded_path}: frame {i // qc} from the first sound, channel {i % qc},"
+                             f" differs: {q[q0 + i]:08x} against {r[r0 + i]:08x}")
+    print(f"{recorded_path}: {want // rc} frames from the first sound equal the render")
+
+
 def main(argv):
     if len(argv) == 7 and argv[1] == "make":
         make(argv[2], int(argv[3]), int(argv[4]), int(argv[5]), int(argv[6]))
@@ -102,6 +141,10 @@ def main(argv):
         delayed(argv[2], argv[3], int(argv[4]))
     elif len(argv) == 4 and argv[1] == "same":
         same(argv[2], argv[3])
+    elif len(argv) == 5 and argv[1] == "padded":
+        padded(argv[2], argv[3], int(argv[4]))
+    elif len(argv) == 5 and argv[1] == "aligned":
+        aligned(argv[2], argv[3], int(argv[4]))
     else:
         raise SystemExit(__doc__)
 
