@@ -129,7 +129,7 @@ function showValues(except) {
   });
   // The raw defaults come from reading no file: there is none to write.
   $("export").disabled = state.raw;
-  $("export").title = state.raw ? "the raw defaults are what an app runs without a config file: there is none to export" : "";
+  $("export").title = state.raw ? "the raw defaults are what an app runs without a config file: none to export" : "";
   showUnits();
 }
 
@@ -201,7 +201,8 @@ function legendIndex(u, idx) {
   if (idx != null) return idx;
   const hz = u.data[0];
   let best = 0;
-  for (let i = 1; i < hz.length; i++) if (Math.abs(Math.log(hz[i] / 1000)) < Math.abs(Math.log(hz[best] / 1000))) best = i;
+  const away = (i) => Math.abs(Math.log(hz[i] / 1000));
+  for (let i = 1; i < hz.length; i++) if (away(i) < away(best)) best = i;
   return hz.length ? best : null;
 }
 

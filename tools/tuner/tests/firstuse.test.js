@@ -176,7 +176,8 @@ test("a warm-up runs the audio's first seconds through the chain before the pass
     await h.settled(page);
     await expect(page.locator("#processed-head")).toHaveText(head);
     const joined = h.path.join(dir, `joined-${typed}.wav`);
-    h.fs.writeFileSync(joined, h.floatWav(Float32Array.from([...samples.subarray(0, 2 * frames), ...samples]), 2, rate));
+    const both = Float32Array.from([...samples.subarray(0, 2 * frames), ...samples]);
+    h.fs.writeFileSync(joined, h.floatWav(both, 2, rate));
     const tail = h.rendered(warm, joined, h.path.join(dir, `tool-${typed}.wav`)).data.subarray(8 * frames);
     expect(Buffer.compare(tail, fresh.data), typed).not.toBe(0);  // the warm-up changes what is heard
     const data = await h.downloaded(page, "#download-float", h.path.join(dir, `page-${typed}.wav`));

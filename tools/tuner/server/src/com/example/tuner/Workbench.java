@@ -288,7 +288,7 @@ final class Workbench {
         }
     }
 
-    /** The page's last render if it was made from exactly this audio, these values, block size and warm-up; else a new one. */
+    /** The page's last render if made from exactly this audio, these values, block size and warm-up; else a new one. */
     Render renderOf(Session session, long inputId, TunerValues values, int blockFrames, double warmUpSeconds)
             throws HttpError {
         Render last = session.last();
