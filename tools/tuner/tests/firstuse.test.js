@@ -104,6 +104,7 @@ test("the dB axis and the legend show signed values, on the chart and off it", a
   const legend = page.locator("#chart .u-legend");
   const box = await page.locator("#chart .u-over").boundingBox();
   await page.mouse.move(box.x + box.width * 0.1, box.y + box.height / 2);
+  await expect.poll(() => page.evaluate(() => window.tuner.chart().cursor.idx)).not.toBeNull();
   const at = await page.evaluate(() => {
     const c = window.tuner.chart();
     return { hz: c.data[0][c.cursor.idx], db: c.data[1][c.cursor.idx] };
