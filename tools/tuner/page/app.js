@@ -344,8 +344,10 @@ function showFigures(r) {
   $("figures").removeAttribute("aria-busy");
   $("lufs-dry").textContent = lufs(r.lufsDry);
   $("lufs-processed").textContent = lufs(r.lufsProcessed);
-  $("processed-head").textContent = r.warmUpWhole ? "processed, after a warm-up on the whole audio"
-    : r.warmUpSeconds > 0 ? `processed, after a ${r.warmUpSeconds.toFixed(2)} s warm-up` : "processed";
+  // As the render tool's summary says it: what ran through the chain once before this pass.
+  const warmed = `${r.warmUpSeconds.toFixed(2)} s`;
+  $("processed-head").textContent = r.warmUpWhole ? `processed, after a warm-up on the whole audio (${warmed})`
+    : r.warmUpSeconds > 0 ? `processed, after a warm-up on the first ${warmed}` : "processed";
   $("peak").textContent = dbfs(r.peakDb);
   $("rms").textContent = dbfs(r.rmsDb);
   $("over").textContent = String(r.overFullScale);

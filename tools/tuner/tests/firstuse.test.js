@@ -170,8 +170,8 @@ test("a warm-up runs the audio's first seconds through the chain before the pass
   const fresh = h.rendered(warm, wav, h.path.join(dir, "fresh.wav"));
   expect(Buffer.compare(await h.downloaded(page, "#download-float", h.path.join(dir, "page-fresh.wav")), fresh.data))
     .toBe(0);
-  for (const [typed, frames, head] of [["0.5", 24000, "processed, after a 0.50 s warm-up"],
-    ["5", 96000, "processed, after a warm-up on the whole audio"]]) {
+  for (const [typed, frames, head] of [["0.5", 24000, "processed, after a warm-up on the first 0.50 s"],
+    ["5", 96000, "processed, after a warm-up on the whole audio (2.00 s)"]]) {
     await page.fill("#warmup", typed);
     await page.press("#warmup", "Enter");
     await h.settled(page);

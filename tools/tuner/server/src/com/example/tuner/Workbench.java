@@ -268,9 +268,14 @@ final class Workbench {
         }
     }
 
-    /** The frames a warm-up of this many seconds runs: the whole input when it is shorter. */
+    /**
+     * The frames a warm-up of this many seconds runs, as corvassa-render
+     * counts them: none for 0, else at least one, the whole input when it is
+     * shorter.
+     */
     static long warmUpFrames(Audio input, double seconds) {
-        return Math.min(input.frames(), Math.round(seconds * input.rate));
+        if (seconds <= 0) return 0;
+        return Math.min(input.frames(), Math.max(1, Math.round(seconds * input.rate)));
     }
 
     /**
