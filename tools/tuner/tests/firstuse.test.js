@@ -30,6 +30,12 @@ test("at 1024 px the page fits the window, and the chart follows the window's wi
   await page.setViewportSize({ width: 1024, height: 768 });
   await expect.poll(async () => (await layout(page)).chart).toBe(narrow.chart);
   expect((await layout(page)).overflow).toBe(0);
+  // Six curves and their legend, and the fit panel open, still within the window.
+  await page.check("#effects");
+  await page.click("#fit summary");
+  await h.settled(page);
+  await expect.poll(() => page.evaluate(() => window.tuner.chart().series.length)).toBe(7);
+  expect((await layout(page)).overflow).toBe(0);
 });
 
 test("a number field shows every digit its float needs, however long", async ({ page }, info) => {
@@ -52,6 +58,22 @@ test("a number field shows every digit its float needs, however long", async ({ 
   await h.setField(page, "eq6", "-0.038908966");
   await expect(page.locator("#n-eq6")).toHaveValue("-0.038908966");
   expect(await page.locator("#n-eq6").evaluate((i) => i.scrollWidth <= i.clientWidth)).toBe(true);
+
+  // Fitted to the example target from the neutral preset: every field shows the float the chain runs with, whole.
+  await page.selectOption("#preset", "flat");
+  await h.settled(page);
+  await page.click("#fit summary");
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#fit-target-button")]);
+  await chooser.setFiles(h.path.join(h.root, "examples/phone-target.csv"));
+  await expect(page.locator("#preset")).toHaveValue("fitted");
+  await h.settled(page);
+  const fitted = await page.evaluate(() => window.tuner.state.values);
+  const fields = await page.locator("#controls input[type=text][data-key]").evaluateAll((inputs) =>
+    inputs.map((i) => ({ key: i.dataset.key, text: i.value, cut: i.scrollWidth > i.clientWidth })));
+  fields.forEach((field, k) => {
+    expect(field.cut, `${field.key} ${field.text}`).toBe(false);
+    expect(Math.fround(Number(field.text)), field.key).toBe(fitted[k]);
+  });
 });
 
 test("downloads are named after the audio and the preset, in safe characters", async ({ page }, info) => {
