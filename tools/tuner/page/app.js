@@ -206,10 +206,12 @@ function legendIndex(u, idx) {
   return hz.length ? best : null;
 }
 
+// A curve with no point there (the fit's target outside its range) shows a dash.
 function legendValue(u, s, idx, text) {
   const i = legendIndex(u, idx);
-  const v = i == null ? null : u.data[s][i];
-  return v == null ? "" : text(v);
+  if (i == null) return "";
+  const v = u.data[s][i];
+  return v == null ? "–" : text(v);
 }
 
 // At least 12 dB around the curves' middle (a flat chain shows -6 to +6, not
