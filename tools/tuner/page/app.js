@@ -11,6 +11,7 @@ const state = {
   values: new Array(COUNT).fill(DEFAULT_VALUE),  // floats, as the library holds them
   raw: false,         // the raw defaults: no config file, no values sent, nothing mapped
   device: "",
+  label: "mapped-defaults",  // where the values came from, for the download's name
   page: null,         // this page's session on the server
   input: null,        // the audio this page works on: { id, name, channels, rate, ... }
   render: null,       // the last render's figures
@@ -79,7 +80,7 @@ function controlRow(parent, index, label, key, min, max) {
   row.className = "value";
   row.innerHTML = `<label for="n-${key}">${label}</label>
     <input type="range" id="r-${key}" min="${min}" max="${max}" step="0.01" aria-label="${label} slider">
-    <input type="text" inputmode="decimal" id="n-${key}" data-key="${key}">
+    <input type="text" inputmode="decimal" id="n-${key}" data-key="${key}" size="${FIELD_CHARS}">
     <span class="unit" id="u-${key}"></span>`;
   parent.appendChild(row);
   const slider = row.querySelector("input[type=range]");
@@ -98,6 +99,15 @@ function controlRow(parent, index, label, key, min, max) {
   return { slider, field, unit: row.querySelector(".unit") };
 }
 
+// A float's shortest text fits a field of FIELD_CHARS characters: the
+// decimal form up to 12 characters, else the same digits with an exponent
+// (-1.17549435e-38 is the longest).
+const FIELD_CHARS = 15;
+function fieldText(value) {
+  const text = U.floatText(value);
+  return text.length <= 12 ? text : Number(text).toExponential();
+}
+
 // A value moved by hand: the chain now runs with the values shown, mapped.
 function setValue(index, value, except) {
   state.values[index] = Math.fround(value);
@@ -113,11 +123,31 @@ function setValue(index, value, except) {
 function showValues(except) {
   rows.forEach((row, i) => {
     const v = state.values[i];
-    row.field.value = U.floatText(v);
+    row.field.value = fieldText(v);
     row.field.classList.remove("invalid");
     if (row.slider !== except) row.slider.value = v;
   });
+  // The raw defaults come from reading no file: there is none to write.
+  $("export").disabled = state.raw;
+  $("export").title = state.raw ? "the raw defaults are what an app runs without a config file: none to export" : "";
   showUnits();
+}
+
+// An example preset chosen for the other kind of device: its counterpart is offered.
+const PAD_PRESETS = { flat: "flat-pad", warm: "warm-pad" };
+function showPadPreset(tablet) {
+  const preset = $("preset").value;
+  const other = tablet ? PAD_PRESETS[preset]
+    : Object.keys(PAD_PRESETS).find((phone) => PAD_PRESETS[phone] === preset);
+  $("pad-preset").hidden = !other;
+  if (!other) return;
+  $("pad-preset-text").textContent = tablet
+    ? `examples/${preset}.conf is made for a phone: on a "Pad" device each effect adds its tablet factor`
+      + ` (louder, and it may clip). examples/${other}.conf undoes the factors: the phone's sound on this device.`
+    : `examples/${preset}.conf is made for a "Pad" device; the device text has no "Pad":`
+      + ` examples/${other}.conf gives this device that sound.`;
+  $("pad-preset-use").textContent = `Use ${other}.conf`;
+  $("pad-preset-use").dataset.preset = other;
 }
 
 // What the effects make of the values (or hold as built, for the raw
@@ -130,6 +160,7 @@ async function showUnits() {
     if (serial !== state.unitSerial) return;  // a newer request is on its way
     rows.forEach((row, i) => { row.unit.textContent = answer.units[i]; });
     $("pad-note").hidden = !answer.tabletFactors;
+    showPadPreset(answer.tabletFactors);
   } catch (e) {
     if (serial === state.unitSerial) showError("units: " + e.message);
   }
@@ -164,10 +195,40 @@ const TARGET_COLOR = "#ff7f0e";
 let chart = null;
 let curves = null;  // the last answer: frequencies and curves
 
+// The legend shows the curves at the cursor; with the cursor off the chart,
+// at the measured frequency nearest 1 kHz, so it never stands empty.
+function legendIndex(u, idx) {
+  if (idx != null) return idx;
+  const hz = u.data[0];
+  let best = 0;
+  const away = (i) => Math.abs(Math.log(hz[i] / 1000));
+  for (let i = 1; i < hz.length; i++) if (away(i) < away(best)) best = i;
+  return hz.length ? best : null;
+}
+
+// A curve with no point there (the fit's target outside its range) shows a dash.
+function legendValue(u, s, idx, text) {
+  const i = legendIndex(u, idx);
+  if (i == null) return "";
+  const v = u.data[s][i];
+  return v == null ? "–" : text(v);
+}
+
+// At least 12 dB around the curves' middle (a flat chain shows -6 to +6, not
+// thousandths of a dB), padded as uPlot pads.
+function dbRange(u, min, max) {
+  if (min == null || max == null) return [-6, 6];
+  if (max - min < 12) {
+    const middle = Math.round((min + max) / 2);
+    [min, max] = [Math.min(min, middle - 6), Math.max(max, middle + 6)];
+  }
+  return uPlot.rangeNum(min, max, 0.1, true);
+}
+
 // The curves' names, the last of them the fit's target when `target` is set.
 function makeChart(names, rate, target) {
   if (chart) chart.destroy();
-  const series = [{ label: "Hz", value: (u, v) => (v == null ? "" : v.toFixed(1) + " Hz") }];
+  const series = [{ label: "Hz", value: (u, v, s, idx) => legendValue(u, s, idx, (hz) => hz.toFixed(1) + " Hz") }];
   names.forEach((name, i) => {
     const isTarget = target && i === names.length - 1;
     series.push({
@@ -175,17 +236,18 @@ function makeChart(names, rate, target) {
       stroke: isTarget ? TARGET_COLOR : i === 0 ? "#000" : EFFECT_COLORS[i - 1],
       width: i === 0 ? 2.5 : isTarget ? 2 : 1.5,
       dash: isTarget ? [8, 5] : name === "clarity" ? [6, 4] : undefined,
-      value: (u, v) => (v == null ? "" : v.toFixed(2) + " dB"),
+      value: (u, v, s, idx) => legendValue(u, s, idx, (db) => signed(db, 2).replace(/^-(0\.0+)$/, "$1") + " dB"),
     });
   });
   const box = $("chart");
   chart = new uPlot({
-    width: Math.max(400, box.clientWidth),
+    width: box.clientWidth,
     height: 380,
-    scales: { x: { time: false, distr: 3, log: 10, range: [20, rate / 2] }, y: { auto: true } },
+    scales: { x: { time: false, distr: 3, log: 10, range: [20, rate / 2] }, y: { auto: true, range: dbRange } },
     axes: [
       { label: "frequency (Hz)", values: (u, ticks) => ticks.map((t) => (t >= 1000 ? t / 1000 + "k" : t)) },
-      { label: "dB" },
+      // Gains with their sign, as the figures show levels.
+      { label: "dB", values: (u, ticks) => ticks.map((t) => (t > 0 ? "+" + t : String(t))) },
     ],
     cursor: { drag: { x: false, y: false } },
     series,
@@ -219,7 +281,7 @@ async function drawResponse() {
 async function render() {
   const serial = ++state.renderSerial;
   try {
-    const answer = await request("/api/render", form({ block: $("block").value }));
+    const answer = await request("/api/render", form({ block: $("block").value, warmup: warmUpText() }));
     if (serial !== state.renderSerial) return;
     const key = new URLSearchParams({ page: state.page, render: answer.render });
     const [dry, processed] = await Promise.all(["dry", "processed"].map(async (which) =>
@@ -260,13 +322,19 @@ function showPending() {
   $("over-warning").hidden = true;
 }
 
+// The warm-up field as the server reads it (empty: none).
+function warmUpText() {
+  return $("warmup").value.trim() || "0";
+}
+
 // Each link names this page's audio, the values and the block size shown now:
 // the server renders exactly that (or hands over its render of it).
 function showDownloads() {
   for (const format of ["float", "pcm16"]) {
     const link = $("download-" + format);
     if (state.page && state.input) {
-      link.href = "/api/download?" + chainFields({ block: $("block").value, format });
+      link.href = "/api/download?" + chainFields({ block: $("block").value, warmup: warmUpText(), format,
+        preset: downloadLabel() });
     } else {
       link.removeAttribute("href");
     }
@@ -278,6 +346,10 @@ function showFigures(r) {
   $("figures").removeAttribute("aria-busy");
   $("lufs-dry").textContent = lufs(r.lufsDry);
   $("lufs-processed").textContent = lufs(r.lufsProcessed);
+  // As the render tool's summary says it: what ran through the chain once before this pass.
+  const warmed = `${r.warmUpSeconds.toFixed(2)} s`;
+  $("processed-head").textContent = r.warmUpWhole ? `processed, after a warm-up on the whole audio (${warmed})`
+    : r.warmUpSeconds > 0 ? `processed, after a warm-up on the first ${warmed}` : "processed";
   $("peak").textContent = dbfs(r.peakDb);
   $("rms").textContent = dbfs(r.rmsDb);
   $("over").textContent = String(r.overFullScale);
@@ -409,6 +481,15 @@ function showPosition() {
 
 // --- Presets, import and export -------------------------------------------
 
+// A download is named after the audio and this (the server keeps safe characters only).
+function downloadLabel() {
+  return state.label + ($("preset").value === "edited" ? "-edited" : "");
+}
+
+function stem(fileName) {
+  return fileName.replace(/\.[^.]*$/, "");
+}
+
 // The preset menu names where the values come from.
 function showPreset(value) {
   $("preset").value = value;
@@ -426,6 +507,7 @@ async function importText(bytes, name, preset) {
     list.appendChild(item);
   });
   list.hidden = answer.skipped.length === 0;
+  state.label = stem(name);
   showPreset(preset);
   setAll(answer.values);
 }
@@ -435,6 +517,7 @@ async function choosePreset() {
   try {
     if (preset === "mapped" || preset === "raw") {
       $("skipped").hidden = true;
+      state.label = preset + "-defaults";
       setAll(new Array(COUNT).fill(DEFAULT_VALUE), preset === "raw");
     } else {
       const text = await request(`/presets/${preset}.conf`, {}, "arrayBuffer");
@@ -505,7 +588,8 @@ async function fit() {
   }
   try {
     const answer = await request("/api/fit", { method: "POST", body: fields });
-    f.before = { values: state.values.slice(), raw: state.raw, preset: $("preset").value };
+    f.before = { values: state.values.slice(), raw: state.raw, preset: $("preset").value, label: state.label };
+    state.label = "fit-" + stem(f.target.name);
     f.overlay = { rate: answer.rate, name: answer.name, db: answer.db };
     $("fit-line").textContent = answer.line;
     $("fit-undo").disabled = false;
@@ -523,6 +607,7 @@ function undoFit() {
   state.fit.before = null;
   $("fit-undo").disabled = true;
   showPreset(before.preset);
+  state.label = before.label;
   setAll(before.values, before.raw);
 }
 
@@ -598,14 +683,20 @@ function wire() {
     changed();
   });
   $("effects").addEventListener("change", drawResponse);
-  $("block").addEventListener("change", () => {
-    showPending();
-    showDownloads();
-    clearTimeout(renderTimer);
-    renderTimer = null;
-    render();
-  });
+  for (const id of ["block", "warmup"]) {
+    $(id).addEventListener("change", () => {
+      showPending();
+      showDownloads();
+      clearTimeout(renderTimer);
+      renderTimer = null;
+      render();
+    });
+  }
   $("preset").addEventListener("change", choosePreset);
+  $("pad-preset-use").addEventListener("click", () => {
+    showPreset($("pad-preset-use").dataset.preset);
+    choosePreset();
+  });
   filePicker("import", importFile);
   $("export").addEventListener("click", exportConfig);
   filePicker("file", uploadFile);
@@ -632,7 +723,10 @@ function wire() {
     });
   }
   $("fit-undo").addEventListener("click", undoFit);
-  window.addEventListener("resize", () => chart && chart.setSize({ width: $("chart").clientWidth, height: 380 }));
+  // The chart follows its box, whichever way the window or the layout changes its width.
+  new ResizeObserver(() => {
+    if (chart && chart.width !== $("chart").clientWidth) chart.setSize({ width: $("chart").clientWidth, height: 380 });
+  }).observe($("chart"));
 }
 
 // Each page has a session of its own, on the demo piece to begin with.

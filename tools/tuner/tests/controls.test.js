@@ -109,7 +109,7 @@ test("every action is reached with Tab, shows its focus, and works from the keyb
   }
   const ids = stops.map((s) => s.id);
   const actions = ["preset", "import-button", "export", "device", "effects", "file-button", "use-demo", "play",
-    "ab=processed", "matched", "block", "download-float", "download-pcm16"];
+    "ab=processed", "matched", "block", "warmup", "download-float", "download-pcm16"];
   for (const key of h.KEYS) actions.push("r-" + key, "n-" + key);
   for (const id of actions) expect(ids, id).toContain(id);
   for (const stop of stops) {

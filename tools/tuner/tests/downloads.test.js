@@ -89,12 +89,12 @@ test("the preset menu names the defaults a run uses: raw (no config file) or map
   expect(Buffer.compare(await h.downloaded(page, "#download-float", h.path.join(dir, "raw.wav")), raw.data)).toBe(0);
   await expect(page.locator("#u-eq1")).toHaveText(/^raw: /);
   // No config file gives the raw defaults: there is none to export.
-  await page.click("#export");
-  await expect(page.locator("#error")).toHaveText(/raw defaults have no config file/);
+  await expect(page.locator("#export")).toBeDisabled();
 
   // A value moved by hand runs mapped, and the menu no longer names a preset.
   await page.focus("#r-bass_boost");
   await page.keyboard.press("ArrowLeft");
   await expect(page.locator("#preset option:checked")).toHaveText("edited");
   await expect(page.locator("#u-eq1")).not.toHaveText(/^raw: /);
+  await expect(page.locator("#export")).toBeEnabled();
 });

@@ -248,9 +248,10 @@ public final class TunerServer {
     private void render(HttpExchange exchange) throws IOException, HttpError {
         Map<String, String> form = Http.form(exchange);
         Session session = workbench.session(form.get("page"));
-        Workbench.Render r = workbench.render(session, inputId(form), values(form), block(form), true);
+        Workbench.Render r = workbench.render(session, inputId(form), values(form), block(form), warmUp(form), true);
         Http.sendJson(exchange, new JsonText().number("render", r.id).raw("input", describe(r.dry))
-                .number("block", r.blockFrames)
+                .number("block", r.blockFrames).number("warmUpSeconds", r.warmUpFrames / (double) r.dry.rate)
+                .raw("warmUpWhole", String.valueOf(r.warmUpFrames > 0 && r.warmUpFrames == r.dry.frames()))
                 .number("lufsDry", r.dry.lufs).number("lufsProcessed", r.processed.lufs)
                 .number("peakDb", r.peakDb).number("rmsDb", r.rmsDb)
                 .number("overFullScale", r.overFullScale).number("clippedPcm16", r.clippedPcm16)
@@ -290,10 +291,12 @@ public final class TunerServer {
         else if (format.equals("pcm16")) wav = WavWriter.Format.PCM16;
         else throw new HttpError(400, "format= takes float or pcm16");
         Session session = workbench.session(query.get("page"));
-        Workbench.Render r = workbench.renderOf(session, inputId(query), values(query), block(query));
+        Workbench.Render r = workbench.renderOf(session, inputId(query), values(query), block(query), warmUp(query));
         Workbench.Audio audio = r.processed;
-        exchange.getResponseHeaders().set("Content-Disposition",
-                "attachment; filename=\"corvassa-processed-" + format + ".wav\"");
+        // Named after the audio and the preset the page shows (preset=), in safe characters only.
+        String name = DownloadName.of(r.dry.name,
+                query.get("preset"), format.equals("float") ? "float32" : "pcm16");
+        exchange.getResponseHeaders().set("Content-Disposition", "attachment; filename=\"" + name + "\"");
         Http.stream(exchange, "audio/wav", 0, out -> {
             try (WavWriter writer = WavWriter.toStream(out, wav, audio.channels, audio.rate, audio.frames())) {
                 writer.write(audio.samples, audio.samples.length);
@@ -400,6 +403,22 @@ public final class TunerServer {
         } catch (NumberFormatException e) {
             throw new HttpError(400, "the block size is not a whole number");
         }
+    }
+
+    /** The warm-up in seconds (warmup=, 0 when not given). */
+    private static double warmUp(Map<String, String> fields) throws HttpError {
+        String text = fields.getOrDefault("warmup", "0").trim();
+        double seconds;
+        try {
+            seconds = Double.parseDouble(text);
+        } catch (NumberFormatException e) {
+            seconds = Double.NaN;
+        }
+        if (!(seconds >= 0 && seconds <= Workbench.MAX_WARM_UP_SECONDS)) {
+            throw new HttpError(400, "the warm-up takes 0 to " + (int) Workbench.MAX_WARM_UP_SECONDS + " seconds, not "
+                    + Http.clip(text));
+        }
+        return seconds;
     }
 
     private static String describe(Workbench.Audio audio) {

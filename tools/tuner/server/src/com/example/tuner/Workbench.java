@@ -41,6 +41,7 @@ final class Workbench {
     static final int MAX_RATE = 384000;
     static final int MAX_CHANNELS = 32;  // what a browser plays
     static final int MAX_BLOCK_FRAMES = 16384;
+    static final double MAX_WARM_UP_SECONDS = 3600;
     static final int MAX_INPUT_SAMPLES = 32 << 20;  // a 64 MB upload of 16-bit samples
     static final long RETAINED_SAMPLES = 128L << 20;
     static final int MAX_SESSIONS = 16;
@@ -85,17 +86,19 @@ final class Workbench {
         final Audio processed;
         final TunerValues values;
         final int blockFrames;
+        final long warmUpFrames;
         final double peakDb;
         final double rmsDb;
         final long overFullScale;
         final long clippedPcm16;
 
-        Render(long id, Audio dry, float[] processed, TunerValues values, int blockFrames) {
+        Render(long id, Audio dry, float[] processed, TunerValues values, int blockFrames, long warmUpFrames) {
             this.id = id;
             this.dry = dry;
             this.processed = new Audio(id, "processed", processed, dry.channels, dry.rate);
             this.values = values;
             this.blockFrames = blockFrames;
+            this.warmUpFrames = warmUpFrames;
             LevelMeter meter = new LevelMeter();
             meter.add(processed, processed.length);
             peakDb = meter.peakDb();
@@ -104,8 +107,9 @@ final class Workbench {
             clippedPcm16 = meter.clippedAt16Bits();
         }
 
-        boolean madeFrom(Audio input, TunerValues values, int blockFrames) {
-            return dry == input && this.blockFrames == blockFrames && this.values.sameAs(values);
+        boolean madeFrom(Audio input, TunerValues values, int blockFrames, double warmUpSeconds) {
+            return dry == input && this.blockFrames == blockFrames && warmUpFrames == warmUpFrames(input, warmUpSeconds)
+                    && this.values.sameAs(values);
         }
 
         /**
@@ -231,24 +235,29 @@ final class Workbench {
 
     /**
      * Renders the page's input as an app does: a fresh processor with these
-     * values, blocks of the given size. Kept as the page's last render when
-     * keep is set (the player fetches its samples by its id).
+     * values, blocks of the given size; with a warm-up, the input's first
+     * seconds (all of it when shorter) run through the processor first and
+     * are dropped, so the render hears a device that was already playing.
+     * Kept as the page's last render when keep is set (the player fetches
+     * its samples by its id).
      */
-    Render render(Session session, long inputId, TunerValues values, int blockFrames, boolean keep)
-            throws HttpError {
+    Render render(Session session, long inputId, TunerValues values, int blockFrames, double warmUpSeconds,
+            boolean keep) throws HttpError {
         if (blockFrames < 1 || blockFrames > MAX_BLOCK_FRAMES) {
             throw new HttpError(400, "the block size must be 1 to " + MAX_BLOCK_FRAMES + " frames");
         }
         Audio dry = session.input(inputId);
+        long warmUpFrames = warmUpFrames(dry, warmUpSeconds);
         acquireHeavy();
         try {
             float[] out = dry.samples.clone();
             synchronized (library) {
                 values.openChain();
+                warmUp(dry, (int) warmUpFrames, blockFrames);
                 Chain.process(out, dry.channels, dry.rate, blockFrames);
                 Chain.close();
             }
-            Render render = new Render(serial.incrementAndGet(), dry, out, values, blockFrames);
+            Render render = new Render(serial.incrementAndGet(), dry, out, values, blockFrames, warmUpFrames);
             if (keep) {
                 session.keep(render);
                 trim(session);
@@ -259,11 +268,37 @@ final class Workbench {
         }
     }
 
-    /** The page's last render if it was made from exactly this audio, these values and this block size; else a new one. */
-    Render renderOf(Session session, long inputId, TunerValues values, int blockFrames) throws HttpError {
+    /**
+     * The frames a warm-up of this many seconds runs, as corvassa-render
+     * counts them: none for 0, else at least one, the whole input when it is
+     * shorter.
+     */
+    static long warmUpFrames(Audio input, double seconds) {
+        if (seconds <= 0) return 0;
+        return Math.min(input.frames(), Math.max(1, Math.round(seconds * input.rate)));
+    }
+
+    /**
+     * Runs the input's first frames through the processor and drops the
+     * result: blocks of blockFrames as in the pass that follows (a short
+     * last one when the count is not a multiple), copied a chunk of whole
+     * blocks at a time so no second copy of a long input is held.
+     */
+    private static void warmUp(Audio input, int frames, int blockFrames) {
+        int chunkFrames = blockFrames * Math.max(1, 65536 / blockFrames);
+        for (int at = 0; at < frames; at += chunkFrames) {
+            int n = Math.min(chunkFrames, frames - at);
+            float[] part = Arrays.copyOfRange(input.samples, at * input.channels, (at + n) * input.channels);
+            Chain.process(part, input.channels, input.rate, blockFrames);
+        }
+    }
+
+    /** The page's last render if made from exactly this audio, these values, block size and warm-up; else a new one. */
+    Render renderOf(Session session, long inputId, TunerValues values, int blockFrames, double warmUpSeconds)
+            throws HttpError {
         Render last = session.last();
-        if (last != null && last.madeFrom(session.input(inputId), values, blockFrames)) return last;
-        return render(session, inputId, values, blockFrames, false);
+        if (last != null && last.madeFrom(session.input(inputId), values, blockFrames, warmUpSeconds)) return last;
+        return render(session, inputId, values, blockFrames, warmUpSeconds, false);
     }
 
     /**
