@@ -46,6 +46,7 @@ final class CommandLines {
                 h -> h.createHeading("%nExit status:%n"));
         help.put(CommandLine.Model.UsageMessageSpec.SECTION_KEY_EXIT_CODE_LIST,
                 h -> h.createTextTable(exitStatus).toString());
+        HelpText.install(line);
         line.setOut(new PrintWriter(out, true));
         line.setErr(new PrintWriter(err, true));
         line.setParameterExceptionHandler((e, arguments) -> {

@@ -84,7 +84,7 @@ public final class RenderTool implements Callable<Integer> {
     private RenderTool() {}
 
     public static void main(String[] args) {
-        System.exit(run(args, System.out, System.err, System.console() != null));
+        System.exit(run(args, System.out, System.err, Progress.standardErrorIsTerminal()));
     }
 
     /** Runs the tool; returns the exit status (see CommandLines). */
@@ -186,8 +186,8 @@ public final class RenderTool implements Callable<Integer> {
             Chain.open(chain);
         }
         long total = source.frames();
-        boolean showProgress = !chainOptions.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
-        Progress progress = showProgress ? new Progress(err, terminal, total) : null;
+        boolean showProgress = terminal && !chainOptions.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
+        Progress progress = showProgress ? new Progress(err, total) : null;
         int channels = source.channels();
         long start = System.nanoTime();
         try (WavWriter writer = target.isStandardOutput()

@@ -208,8 +208,8 @@ class CommandLineTest {
             Arguments.of(r, "--config $/missing.conf $/in.wav $/o1.wav", 1, "^$", "^corvassa-render: cannot read config file \\S+/missing.conf: no such file$", "o1.wav"),
             // The config file: what it sets, what the library skips.
             Arguments.of(r, "--config=$/typo.conf --strict $/in.wav $/o2.wav", 3, "^$",
-                    "(?s)typo.conf line 1: unknown key \"bass_bost\": bass_bost 0.5 \\(the library skips it\\)\n.*typo.conf has 1 line the library skips or reads only in part \\(--strict\\)$", "o2.wav"),
-            Arguments.of(r, "--config $/typo.conf $/in.wav $/o3.wav", 0, "chain:   typo.conf", "warning: \\S+/typo.conf line 1: unknown key \"bass_bost\"", ""),
+                    "(?s)typo.conf line 1: unknown key \"bass_bost\" \\(did you mean bass_boost\\?\\): bass_bost 0.5 \\(the library skips it\\)\n.*typo.conf has 1 line the library skips or reads only in part \\(--strict\\)$", "o2.wav"),
+            Arguments.of(r, "--config $/typo.conf $/in.wav $/o3.wav", 0, "chain:   typo.conf", "warning: \\S+/typo.conf line 1: unknown key \"bass_bost\" \\(did you mean bass_boost\\?\\)", ""),
             Arguments.of(r, "--config $/good.conf --verbose -q $/in.wav $/o4.wav", 0, "^$", "(?s)good.conf line 1: bass_boost = 0.5\n.*good.conf line 2: eq1 = 0.6$", ""),
             // Options and their values.
             Arguments.of(r, "--block 100 $/in.wav $/o5.wav", 0, "blocks of 100\n", "", ""),
@@ -411,9 +411,56 @@ class CommandLineTest {
         assertTrue(response.contains(words("without --config, --params or --eq they are the mapped defaults")), response);
     }
 
+    /**
+     * The help breaks lines only between words, at any width: the same words
+     * at 55, 80 and 132 columns (COLUMNS), no line wider than the width
+     * unless it is one word, and none of the words that Java's line rules
+     * would split at a dot ("-o=OUT." / "conf", "+12." / "04 dB"). The
+     * examples, which are commands, are never broken.
+     */
+    @ParameterizedTest
+    @CsvSource({"corvassa-render, +12.04 OUTPUT.wav.", "corvassa-response, +12.04 8000x8000",
+            "corvassa-fit, -o=OUT.conf (examples/flat.conf)."})
+    void helpBreaksLinesOnlyBetweenWords(String tool, String wholeWords) throws Exception {
+        List<String> reference = null;
+        for (int width : new int[] {55, 80, 132}) {
+            Run help = run(tool, List.of("--help"), null, b -> b.environment().put("COLUMNS", String.valueOf(width)));
+            assertEquals(0, help.status, help.err);
+            String text = help.outText();
+            String body = text.substring(0, text.indexOf("\nExamples:"));
+            for (String line : body.split("\n")) {
+                assertTrue(line.length() <= width || !line.trim().contains(" "), width + ": " + line);
+            }
+            List<String> words = Arrays.asList(text.trim().split("\\s+"));
+            if (reference == null) reference = words;
+            assertEquals(reference, words, "at " + width + " columns");
+            for (String word : wholeWords.split(" ")) assertTrue(words.contains(word), word + " in:\n" + text);
+        }
+    }
+
     /** Text without its whitespace: the help wraps lines where it likes. */
     private static String words(String text) {
         return text.replaceAll("\\s+", "");
+    }
+
+    /**
+     * Progress is drawn only when standard error is a terminal (here one that
+     * script(1) opens); in a pipe or a log it would be noise.
+     */
+    @Test
+    void progressOnlyOnATerminal() throws Exception {
+        Run piped = run(RenderTool.NAME, List.of("--demo", dir.resolve("progress-piped.wav").toString()), null);
+        assertEquals(0, piped.status, piped.err);
+        assertFalse(Pattern.compile("\\d%").matcher(piped.err).find(), piped.err);
+
+        String launcher = Path.of(System.getProperty("corvassa.bin"), RenderTool.NAME).toString();
+        Process p = new ProcessBuilder("script", "-qec", launcher + " --demo " + dir.resolve("progress-terminal.wav"),
+                "/dev/null").redirectErrorStream(true).start();
+        p.getOutputStream().close();
+        String terminal = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertTrue(p.waitFor(60, TimeUnit.SECONDS));
+        assertEquals(0, p.exitValue(), terminal);
+        assertTrue(terminal.contains("\r[" + "#".repeat(40) + "] 100%"), terminal);
     }
 
     /** WAV in and out of a pipe gives the bits a file gives; the summary goes to standard error then. */
