@@ -120,12 +120,12 @@ public final class RenderTool implements Callable<Integer> {
                         source.sampleRate());
                 throw OutputFile.failure(outputName(), e.getMessage() + (pcm16Holds ? "; --pcm16 holds them" : ""));
             }
-            try (OutputFile target = OutputFile.create(output, inputs(chainOptions.settings))) {
+            try (OutputFile target = OutputFile.create(output, inputs(chainOptions.settings), chainOptions.common.overwrite)) {
                 CommandLines.checkExtension(NAME, output, ".wav", err);
                 Result result = render(source, target, format, block);
                 target.commit();
                 PrintStream summary = target.isStandardOutput() ? err : out;
-                if (!chainOptions.quiet) printSummary(source, result, summary);
+                if (!chainOptions.common.quiet) printSummary(source, result, summary);
                 warn(source, result);
                 CommandLines.checkPrinted(out);
             }
@@ -182,11 +182,11 @@ public final class RenderTool implements Callable<Integer> {
         Result result = new Result();
         if (!dry) {
             // Without a file the library logs that it cannot open one; -q keeps that to itself.
-            if (chainOptions.quiet && chainOptions.settings.configPath == null) LibraryLog.warningsOnly();
+            if (chainOptions.common.quiet && chainOptions.settings.configPath == null) LibraryLog.warningsOnly();
             Chain.open(chain);
         }
         long total = source.frames();
-        boolean showProgress = terminal && !chainOptions.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
+        boolean showProgress = terminal && !chainOptions.common.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
         Progress progress = showProgress ? new Progress(err, total) : null;
         int channels = source.channels();
         long start = System.nanoTime();

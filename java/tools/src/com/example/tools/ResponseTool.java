@@ -147,8 +147,8 @@ public final class ResponseTool {
             ChainOptions.Run run = chainOptions.run(NAME, err);
             List<Path> inputs = settings.configPath == null ? List.of() : List.of(Path.of(settings.configPath));
             // Both outputs are checked before the measurement, so neither is written when the other cannot be.
-            try (OutputFile png = OutputFile.create(output, inputs);
-                    OutputFile table = csv == null ? null : OutputFile.create(csv, inputs)) {
+            try (OutputFile png = OutputFile.create(output, inputs, chainOptions.common.overwrite);
+                    OutputFile table = csv == null ? null : OutputFile.create(csv, inputs, chainOptions.common.overwrite)) {
                 CommandLines.checkExtension(NAME, output, ".png", err);
                 if (csv != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
                 drawAndWrite(run, png, table);
@@ -156,7 +156,7 @@ public final class ResponseTool {
                 if (table != null) table.commit();
                 boolean toStandardOutput = png.isStandardOutput() || (table != null && table.isStandardOutput());
                 PrintStream messages = toStandardOutput ? err : out;
-                if (!chainOptions.quiet) {
+                if (!chainOptions.common.quiet) {
                     messages.println("wrote " + png.describe() + " (" + width + "x" + height + ")");
                     if (table != null) messages.println("wrote " + table.describe());
                 }

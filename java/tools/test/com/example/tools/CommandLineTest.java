@@ -150,8 +150,11 @@ class CommandLineTest {
         Files.writeString(dir.resolve("few.csv"), "frequency,raw\n20,1\n40,2\n80,3\n160,4\n320,5\n");
         Files.writeString(dir.resolve("backwards.txt"), "GraphicEQ: 20 1; 40 2; 30 3; 80 4\n");
         Files.writeString(dir.resolve("unstable.conf"), "treble_boost 0\nclarity 3\n");
+        for (String name : List.of("exists.wav", "exists.png", "exists.csv", "exists.conf", "replaced.wav")) {
+            Files.writeString(dir.resolve(name), "an earlier output");
+        }
         for (String name : List.of("in.wav", "ro.wav", "good.conf", "typo.conf", "typos.conf", "partial.conf",
-                "target.txt", "broken.txt")) {
+                "target.txt", "broken.txt", "exists.wav", "exists.png", "exists.csv", "exists.conf")) {
             INPUTS.put(dir.resolve(name), Files.readAllBytes(dir.resolve(name)));
         }
     }
@@ -200,6 +203,16 @@ class CommandLineTest {
             Arguments.of(r, "$/link.wav $/folder/../hard.wav", 1, "^$", "it is an input of this run", ""),
             Arguments.of(r, "--config $/good.conf $/in.wav $/good.conf", 1, "^$", "cannot write \\S+/good.conf: it is an input", ""),
             Arguments.of(r, "$/in.wav $/ro.wav", 1, "^$", "^corvassa-render: cannot write \\S+/ro.wav: it is read-only$", ""),
+            // An existing output is replaced only with -y.
+            Arguments.of(r, "$/in.wav $/exists.wav", 1, "^$", "^corvassa-render: cannot write \\S+/exists.wav: it exists;"
+                    + " -y or --overwrite replaces it$", ""),
+            Arguments.of(r, "-y $/in.wav $/replaced.wav", 0, "output:  \\S+/replaced.wav", "", ""),
+            Arguments.of(p, "$/exists.png", 1, "^$", "^corvassa-response: cannot write \\S+/exists.png: it exists", ""),
+            Arguments.of(p, "--csv $/exists.csv $/p7.png", 1, "^$", "cannot write \\S+/exists.csv: it exists", "p7.png"),
+            Arguments.of(f, "--target $/target.txt -o $/exists.conf", 1, "^$", "^corvassa-fit: cannot write \\S+/exists.conf: it"
+                    + " exists; -y or --overwrite replaces it$", ""),
+            Arguments.of(f, "--target $/target.txt -o $/f5.conf --plot $/exists.png", 1, "^$", "cannot write \\S+/exists.png:"
+                    + " it exists", "f5.conf"),
             Arguments.of(r, "$/in.wav $/nodir/out.wav", 1, "^$", "^corvassa-render: cannot write \\S+/nodir/out.wav: the folder \\S+/nodir does not exist$", ""),
             Arguments.of(r, "$/in.wav $/folder", 1, "^$", "^corvassa-render: cannot write \\S+/folder: it is a folder$", ""),
             Arguments.of(r, "$/missing.wav $/o1.wav", 1, "^$", "^corvassa-render: cannot read \\S+/missing.wav: no such file$", "o1.wav"),
@@ -213,7 +226,7 @@ class CommandLineTest {
             Arguments.of(r, "--config $/good.conf --verbose -q $/in.wav $/o4.wav", 0, "^$", "(?s)good.conf line 1: bass_boost = 0.5\n.*good.conf line 2: eq1 = 0.6$", ""),
             // Options and their values.
             Arguments.of(r, "--block 100 $/in.wav $/o5.wav", 0, "blocks of 100\n", "", ""),
-            Arguments.of(r, "--block=100 --device=MiPad $/in.wav $/o5.wav", 0,
+            Arguments.of(r, "--block=100 --device=MiPad $/in.wav $/o5b.wav", 0,
                     "; device \"MiPad\" \\(unused: the raw values take no device factor\\); blocks of 100\n", "", ""),
             Arguments.of(r, "--params=-1,0,0.25,0,0.6666667,10 --eq 0,0 $/in.wav $/o6.wav", 0, "chain:   --params \\+ --eq on the"
                     + " mapped defaults: bass -1, treble 0, width 0.25, clarity 0, volume 0.6666667, range 10,"
@@ -221,13 +234,13 @@ class CommandLineTest {
             // Which defaults a run uses, and values given on the command line over the config file's.
             Arguments.of(r, "$/in.wav $/c1.wav", 0, "chain:   raw defaults \\(no config file: every effect at its"
                     + " construction value, no mapping\\); blocks of 480\n", "", ""),
-            Arguments.of(r, "--config $/empty.conf --device MiPad $/in.wav $/c1.wav", 0, "chain:   mapped defaults"
+            Arguments.of(r, "--config $/empty.conf --device MiPad $/in.wav $/c1b.wav", 0, "chain:   mapped defaults"
                     + " \\(empty.conf sets no value\\): bass 2, treble 2, width 2, clarity 2, volume 2, range 2,"
                     + " eq 2,2,2,2,2,2,2,2,2,2; device \"MiPad\"; blocks of 480\n", "", ""),
-            Arguments.of(r, "--config $/partial.conf --eq 0,0,0,0,1 $/in.wav $/c1.wav", 0, "chain:   partial.conf \\+ --eq"
+            Arguments.of(r, "--config $/partial.conf --eq 0,0,0,0,1 $/in.wav $/c1c.wav", 0, "chain:   partial.conf \\+ --eq"
                     + " on the mapped defaults: bass 0.5, treble 2, width 2, clarity 2, volume 2, range 2,"
                     + " eq 0,0,0,0,1,2,0.7,2,2,2; blocks of 480\n", "", ""),
-            Arguments.of(r, "--config $/partial.conf --verbose -q --eq 0.5 $/in.wav $/c1.wav", 0, "^$",
+            Arguments.of(r, "--config $/partial.conf --verbose -q --eq 0.5 $/in.wav $/c1d.wav", 0, "^$",
                     "(?s)partial.conf line 1: bass_boost = 0.5\n.*partial.conf line 2: eq1 = 0.6\n.*line 3: eq7 = 0.7\n"
                     + ".*: --eq: eq1 = 0.5$", ""),
             // Lines the library reads only in part, each with the text it passed over.
@@ -534,7 +547,7 @@ class CommandLineTest {
         assertEquals("rw-r-----", PosixFilePermissions.toString(Files.getPosixFilePermissions(fresh)));
 
         Files.setPosixFilePermissions(fresh, PosixFilePermissions.fromString("rw-rw-r--"));
-        Run again = run(RenderTool.NAME, List.of("-q", dir.resolve("cut.wav").toString(), fresh.toString()), null);
+        Run again = run(RenderTool.NAME, List.of("-q", "-y", dir.resolve("cut.wav").toString(), fresh.toString()), null);
         assertEquals(0, again.status, again.err);
         assertEquals("rw-rw-r--", PosixFilePermissions.toString(Files.getPosixFilePermissions(fresh)));
     }
@@ -550,13 +563,13 @@ class CommandLineTest {
         Path wav = Files.writeString(dir.resolve("kept.wav"), "an older render");
         Path png = Files.writeString(dir.resolve("kept.png"), "an older plot");
         String bin = System.getProperty("corvassa.bin");
-        Process render = new ProcessBuilder(Path.of(bin, RenderTool.NAME).toString(), "-q", "-", wav.toString())
+        Process render = new ProcessBuilder(Path.of(bin, RenderTool.NAME).toString(), "-q", "-y", "-", wav.toString())
                 .redirectError(ProcessBuilder.Redirect.DISCARD).start();
         render.getOutputStream().write(header);
         render.getOutputStream().write(new byte[4 * 48000]);
         render.getOutputStream().flush();
         interruptOnceWriting(render, "kept.wav");
-        Process response = new ProcessBuilder(Path.of(bin, ResponseTool.NAME).toString(), "-q", "--effects",
+        Process response = new ProcessBuilder(Path.of(bin, ResponseTool.NAME).toString(), "-q", "-y", "--effects",
                 "--rate", "384000", "--size", "8000x8000", png.toString())
                 .redirectError(ProcessBuilder.Redirect.DISCARD).start();
         interruptOnceWriting(response, "kept.png");
@@ -603,7 +616,7 @@ class CommandLineTest {
         Path renamed = dir.resolve("renamed-" + interrupted);
         Path wav = Files.writeString(folder.resolve("kept.wav"), "an older render");
         Process render = new ProcessBuilder(Path.of(System.getProperty("corvassa.bin"), RenderTool.NAME).toString(),
-                "-q", "-", wav.toString()).redirectError(ProcessBuilder.Redirect.DISCARD).start();
+                "-q", "-y", "-", wav.toString()).redirectError(ProcessBuilder.Redirect.DISCARD).start();
         OutputStream stdin = render.getOutputStream();
         stdin.write(WavWriter.header(WavWriter.Format.PCM16, 2, 48000, 48000));
         stdin.write(new byte[4 * 24000]);
