@@ -135,6 +135,18 @@ final class ChainOptions {
     }
 
     /**
+     * The run of another config file alone (no --params or --eq), read and
+     * reported as --config is: same device, --strict and --verbose.
+     */
+    Run runOf(String configPath, String tool, PrintStream err) throws IOException, StrictFailure {
+        ChainOptions other = new ChainOptions();
+        other.common = common;
+        other.verbose = verbose;
+        other.settings.configPath = configPath;
+        return other.run(tool, err);
+    }
+
+    /**
      * Reads the config file with the library's own reading, reports each line
      * it skips or reads only in part (one line each) and, with --verbose, the
      * values set; under --strict such a line fails the run.

@@ -310,6 +310,18 @@ class CommandLineTest {
             Arguments.of(p, "--size 399x300 $/p3.png", 2, "^$", "^corvassa-response: --size takes WIDTHxHEIGHT from 400x300 to 8000x8000 \\(--help for usage\\)$", "p3.png"),
             Arguments.of(p, "--rate=1000 $/p3.png", 2, "^$", "--rate takes 8000 to 384000 Hz", "p3.png"),
             Arguments.of(p, "--config $/typo.conf --strict $/p3.png", 3, "^$", "typo.conf has 1 line the library skips", "p3.png"),
+            // The raw defaults and a second config to compare with.
+            Arguments.of(p, "--raw-defaults --config $/good.conf $/p8.png", 2, "^$", "^corvassa-response: --raw-defaults goes"
+                    + " without --config, --params and --eq \\(the raw defaults read no values\\) \\(--help for usage\\)$", "p8.png"),
+            Arguments.of(p, "--raw-defaults --eq 1 $/p8.png", 2, "^$", "--raw-defaults goes without", "p8.png"),
+            Arguments.of(p, "--raw-defaults --effects $/p8.png", 2, "^$", "--effects measures each effect with mapped values;"
+                    + " it does not go with --raw-defaults", "p8.png"),
+            Arguments.of(p, "--compare $/missing.conf $/p8.png", 1, "^$", "^corvassa-response: cannot read config file"
+                    + " \\S+/missing.conf: no such file$", "p8.png"),
+            Arguments.of(p, "--compare $/typo.conf --strict $/p8.png", 3, "^$", "typo.conf has 1 line the library skips", "p8.png"),
+            Arguments.of(p, "--compare $/good.conf $/good.conf", 1, "^$", "cannot write \\S+/good.conf: it is an input", ""),
+            Arguments.of(p, "--raw-defaults --compare $/typo.conf $/p9.png", 0, "^wrote \\S+/p9.png \\(1200x700\\)$",
+                    "^corvassa-response: warning: \\S+/typo.conf line 1: unknown key", ""),
             Arguments.of(p, "- >/dev/full", 1, "^$", "^corvassa-response: cannot write standard output: the disk is full$", ""),
             Arguments.of(p, "--csv - $/p5.png >/dev/full", 1, "^$", "^corvassa-response: cannot write standard output: the disk"
                     + " is full$", "p5.png"),
