@@ -60,6 +60,9 @@ public final class RenderTool implements Callable<Integer> {
     @Option(names = "--dry", order = 13, description = "With --demo: write the piece unprocessed.")
     boolean dry;
 
+    @Mixin
+    WarmUp warmUp;
+
     @Parameters(paramLabel = "FILE", arity = "1..2",
             description = "INPUT.wav OUTPUT.wav, or with --demo OUTPUT.wav only. \"-\" is standard input or"
                     + " standard output (WAV in and out of a pipe); the summary then goes to standard error.")
@@ -151,7 +154,8 @@ public final class RenderTool implements Callable<Integer> {
         if (dry && !demo) return "--dry goes with --demo";
         if (demo && files.size() != 1) return "--demo takes one OUTPUT.wav";
         if (!demo && files.size() != 2) return "needs INPUT.wav and OUTPUT.wav";
-        return null;
+        if (dry && warmUp.requested()) return "--warm-up warms the chain up; it does not go with --dry";
+        return warmUp.problem(!demo && files.get(0).equals(OutputFile.STANDARD_STREAM));
     }
 
     /** The files this run reads, which the output must not be. */
@@ -184,6 +188,7 @@ public final class RenderTool implements Callable<Integer> {
             // Without a file the library logs that it cannot open one; -q keeps that to itself.
             if (chainOptions.common.quiet && chainOptions.settings.configPath == null) LibraryLog.warningsOnly();
             Chain.open(chain);
+            if (warmUp.requested()) warmUp(openSource());
         }
         long total = source.frames();
         boolean showProgress = terminal && !chainOptions.common.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
@@ -216,6 +221,15 @@ public final class RenderTool implements Callable<Integer> {
         }
         result.seconds = (System.nanoTime() - start) / 1e9;
         return result;
+    }
+
+    /** The warm-up on a source of its own, which it closes; a read error is the input's. */
+    private void warmUp(SampleSource first) throws IOException {
+        try (first) {
+            warmUp.run(first, blockFrames);
+        } catch (IOException e) {
+            throw new InputFailure("cannot read " + inputName() + ": " + PlainReason.of(e), e);
+        }
     }
 
     /** A read error of the input, worded already; any other error while rendering is the output's. */
@@ -265,6 +279,7 @@ public final class RenderTool implements Callable<Integer> {
         summary.println("input:   " + inputName() + " (" + source.describe() + length + ")");
         summary.println("output:  " + outputName() + " (" + (pcm16 ? "PCM 16-bit" : "float 32-bit") + ")");
         summary.println("chain:   " + (dry ? "none (--dry)" : chain.describe() + "; blocks of " + blockFrames));
+        if (warmUp.requested()) summary.println("warm-up: " + warmUp.describe());
         summary.println("peak:    in " + LevelMeter.format(result.in.peakDb()) + " dBFS, out "
                 + LevelMeter.format(result.out.peakDb()) + " dBFS");
         summary.println("rms:     in " + LevelMeter.format(result.in.rmsDb()) + " dBFS, out "

@@ -260,6 +260,13 @@ class CommandLineTest {
             Arguments.of(r, "--block x $/in.wav $/o1.wav", 2, "^$", "'x' is not an int \\(--help for usage\\)$", "o1.wav"),
             Arguments.of(r, "--frobnicate $/in.wav $/o1.wav", 2, "^$", "^corvassa-render: unknown option: '--frobnicate' \\(--help for usage\\)$", "o1.wav"),
             Arguments.of(r, "--dry $/in.wav $/o1.wav", 2, "^$", "--dry goes with --demo", "o1.wav"),
+            Arguments.of(r, "--warm-up 1 - $/o1.wav <$/in.wav", 2, "^$", "^corvassa-render: --warm-up reads the input twice,"
+                    + " and standard input can be read only once; give a file \\(--help for usage\\)$", "o1.wav"),
+            Arguments.of(r, "--warm-up 0 $/in.wav $/o1.wav", 2, "^$", "--warm-up takes a number of seconds above 0", "o1.wav"),
+            Arguments.of(r, "--warm-up 1 --demo --dry $/o1.wav", 2, "^$", "--warm-up warms the chain up; it does not go with"
+                    + " --dry", "o1.wav"),
+            Arguments.of(r, "--warm-up 2.5 --demo $/w1.wav", 0, "\nwarm-up: the first 2.50 s ran through the chain once"
+                    + " before this pass; that output was discarded\n", "", ""),
             Arguments.of(r, "$/in.wav", 2, "^$", "needs INPUT.wav and OUTPUT.wav", ""),
             Arguments.of(r, "--params 1,2 $/in.wav $/o1.wav", 2, "^$", "--params takes 6 comma-separated numbers", "o1.wav"),
             Arguments.of(r, "--eq 1,x $/in.wav $/o1.wav", 2, "^$", "--eq: not a number: x", "o1.wav"),
