@@ -95,6 +95,7 @@ public final class FitTool implements Callable<Integer> {
     @Mixin
     CommonOptions common;
 
+    private String name = NAME;
     private PrintStream out;
     private PrintStream err;
     private double low;
@@ -110,7 +111,13 @@ public final class FitTool implements Callable<Integer> {
 
     /** Runs the tool; returns the exit status (see CommandLines). */
     static int run(String[] args, PrintStream out, PrintStream err) {
+        return run(NAME, args, out, err);
+    }
+
+    /** As run, under another name (the corvassa command's "corvassa fit"). */
+    static int run(String name, String[] args, PrintStream out, PrintStream err) {
         FitTool tool = new FitTool();
+        tool.name = name;
         tool.out = out;
         tool.err = err;
         Map<String, String> status = CommandLines.exitStatus();
@@ -119,7 +126,7 @@ public final class FitTool implements Callable<Integer> {
         status.put("2", "the command line, or a line of the target or measurement file, is not understood (one line"
                 + " names the file and the line); nothing was written");
         try {
-            return CommandLines.run(tool, NAME, args, out, err, status);
+            return CommandLines.run(tool, name, args, out, err, status);
         } finally {
             Chain.close();
         }
@@ -127,7 +134,7 @@ public final class FitTool implements Callable<Integer> {
 
     @Override
     public Integer call() {
-        return CommandLines.perform(NAME, checkCommandLine(), err, this::fit);
+        return CommandLines.perform(name, checkCommandLine(), err, this::fit);
     }
 
     private String checkCommandLine() {
@@ -191,7 +198,7 @@ public final class FitTool implements Callable<Integer> {
         }
         request.base = baseValues();
         if (high > TargetFit.TOP_OF_RATE * rate) {
-            err.println(NAME + ": warning: the range ends at " + FitReport.hz(TargetFit.TOP_OF_RATE * rate)
+            err.println(name + ": warning: the range ends at " + FitReport.hz(TargetFit.TOP_OF_RATE * rate)
                     + ", below half the rate; the chain cannot shape what lies above");
         }
         TargetFit fit;
@@ -208,9 +215,9 @@ public final class FitTool implements Callable<Integer> {
         try (OutputFile conf = OutputFile.create(output, inputs, common.overwrite);
                 OutputFile png = plot == null ? null : OutputFile.create(plot, inputs, common.overwrite);
                 OutputFile table = csv == null ? null : OutputFile.create(csv, inputs, common.overwrite)) {
-            CommandLines.checkExtension(NAME, output, ".conf", err);
-            if (png != null) CommandLines.checkExtension(NAME, plot, ".png", err);
-            if (table != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
+            CommandLines.checkExtension(name, output, ".conf", err);
+            if (png != null) CommandLines.checkExtension(name, plot, ".png", err);
+            if (table != null) CommandLines.checkExtension(name, csv, ".csv", err);
             try {
                 fit.run();
             } catch (TargetFit.Unreachable e) {
@@ -218,7 +225,7 @@ public final class FitTool implements Callable<Integer> {
             }
             FitMeasurement m = fit.result;
             if (m.outsidePeak > -headroomDb) {
-                err.println(NAME + ": warning: outside the range the response rises to "
+                err.println(name + ": warning: outside the range the response rises to "
                         + FitReport.signed(m.outsidePeak) + " dB at " + FitReport.hz(m.outsidePeakAt)
                         + ", above the headroom's " + FitReport.signed(-headroomDb) + " dB");
             }
@@ -251,7 +258,7 @@ public final class FitTool implements Callable<Integer> {
         ChainOptions reader = new ChainOptions();
         reader.settings.configPath = configPath;
         reader.common = common;
-        return reader.run(NAME, err).values;
+        return reader.run(name, err).values;
     }
 
     private static void writeConfig(OutputFile conf, float[] values) throws IOException {

@@ -31,10 +31,11 @@ final class HelpText {
             // The footer's examples are commands: a broken line would mislead whoever copies it.
             if (section.getKey().equals(UsageMessageSpec.SECTION_KEY_FOOTER)) continue;
             CommandLine.IHelpSectionRenderer rendered = section.getValue();
-            // The synopsis follows its heading ("Usage: ") on the same line.
-            int synopsisHang = section.getKey().equals(UsageMessageSpec.SECTION_KEY_SYNOPSIS)
-                    ? String.format(usage.synopsisHeading()).length() : -1;
-            section.setValue(help -> wrap(rendered.render(help), width(), synopsisHang));
+            // The synopsis follows its heading ("Usage: ") on the same line, and continues after the name.
+            boolean synopsis = section.getKey().equals(UsageMessageSpec.SECTION_KEY_SYNOPSIS);
+            int heading = synopsis ? String.format(usage.synopsisHeading()).length() : 0;
+            section.setValue(help -> wrap(rendered.render(help), width(), heading,
+                    synopsis ? heading + help.commandSpec().name().length() + 1 : -1));
         }
     }
 
@@ -47,26 +48,25 @@ final class HelpText {
     }
 
     /**
-     * Each line of text wrapped at spaces to width. A continuation line starts
-     * where the row's text column starts (after the first gap of two spaces,
-     * as in an option's row, or at the line's indent), two further in for an
-     * indented row; a synopsis (synopsisHang, the length of its heading, or
-     * -1 for other text) continues after "Usage: NAME ". A word longer than
-     * a line stays whole.
+     * Each line of text wrapped at spaces to width, the first line starting
+     * at column start (after a heading printed before it). A continuation
+     * line starts at hang, or when hang is -1 where the row's text column
+     * starts (after the first gap of two spaces, as in an option's row, or at
+     * the line's indent), two further in for an indented row. A word longer
+     * than a line stays whole.
      */
-    static String wrap(String text, int width, int synopsisHang) {
+    static String wrap(String text, int width, int start, int hang) {
         StringBuilder out = new StringBuilder();
         String[] lines = text.split("\n", -1);
         for (int n = 0; n < lines.length; n++) {
             if (n > 0) out.append('\n');
-            int first = n == 0 && synopsisHang > 0 ? synopsisHang : 0;
+            int first = n == 0 ? start : 0;
             if (first + lines[n].length() <= width) {
                 out.append(lines[n]);
                 continue;
             }
             String line = " ".repeat(first) + lines[n].replaceAll("\\s+$", "");
-            int hang = synopsisHang > 0 ? line.indexOf(' ', first) + 1 : continuationIndent(line);
-            List<String> parts = breakAtSpaces(line, width, hang);
+            List<String> parts = breakAtSpaces(line, width, hang >= 0 ? hang : continuationIndent(line));
             parts.set(0, parts.get(0).substring(first));
             out.append(String.join("\n", parts));
         }

@@ -68,6 +68,7 @@ public final class RenderTool implements Callable<Integer> {
                     + " standard output (WAV in and out of a pipe); the summary then goes to standard error.")
     List<String> files;
 
+    private String name = NAME;
     private PrintStream out;
     private PrintStream err;
     private boolean terminal;
@@ -92,12 +93,18 @@ public final class RenderTool implements Callable<Integer> {
 
     /** Runs the tool; returns the exit status (see CommandLines). */
     static int run(String[] args, PrintStream out, PrintStream err, boolean terminal) {
+        return run(NAME, args, out, err, terminal);
+    }
+
+    /** As run, under another name (the corvassa command's "corvassa render"). */
+    static int run(String name, String[] args, PrintStream out, PrintStream err, boolean terminal) {
         RenderTool tool = new RenderTool();
+        tool.name = name;
         tool.out = out;
         tool.err = err;
         tool.terminal = terminal;
         try {
-            return CommandLines.run(tool, NAME, args, out, err);
+            return CommandLines.run(tool, name, args, out, err);
         } finally {
             Chain.close();
         }
@@ -105,13 +112,13 @@ public final class RenderTool implements Callable<Integer> {
 
     @Override
     public Integer call() {
-        return CommandLines.perform(NAME, checkCommandLine(), err, this::renderFiles);
+        return CommandLines.perform(name, checkCommandLine(), err, this::renderFiles);
     }
 
     private void renderFiles() throws IOException, ChainOptions.StrictFailure {
         input = demo ? null : files.get(0);
         output = files.get(files.size() - 1);
-        if (!dry) chain = chainOptions.run(NAME, err);
+        if (!dry) chain = chainOptions.run(name, err);
         try (SampleSource source = openSource()) {
             // What cannot be processed or written is refused before the output is touched.
             float[] block = new float[blockSamples(source.channels())];
@@ -124,7 +131,7 @@ public final class RenderTool implements Callable<Integer> {
                 throw OutputFile.failure(outputName(), e.getMessage() + (pcm16Holds ? "; --pcm16 holds them" : ""));
             }
             try (OutputFile target = OutputFile.create(output, inputs(chainOptions.settings), chainOptions.common.overwrite)) {
-                CommandLines.checkExtension(NAME, output, ".wav", err);
+                CommandLines.checkExtension(name, output, ".wav", err);
                 Result result = render(source, target, format, block);
                 target.commit();
                 PrintStream summary = target.isStandardOutput() ? err : out;
@@ -211,7 +218,7 @@ public final class RenderTool implements Callable<Integer> {
             }
             writer.finish();
             if (writer.headerDisagrees()) {
-                err.println(NAME + ": warning: the WAV header on standard output declares " + total
+                err.println(name + ": warning: the WAV header on standard output declares " + total
                         + " frames, but " + result.frames + " followed");
             }
         } catch (InputFailure e) {
@@ -252,14 +259,14 @@ public final class RenderTool implements Callable<Integer> {
     private void warn(SampleSource source, Result result) {
         if (source instanceof WavSource && ((WavSource) source).endsEarly()) {
             WavSource wav = (WavSource) source;
-            err.println(NAME + ": warning: " + inputName() + " ends after " + wav.seconds(wav.framesRead())
+            err.println(name + ": warning: " + inputName() + " ends after " + wav.seconds(wav.framesRead())
                     + " s of the " + wav.seconds(wav.declaredFrames()) + " s its header declares");
         }
         if (pcm16 && result.clipped > 0) {
-            err.println(NAME + ": warning: " + result.out.share(result.clipped)
+            err.println(name + ": warning: " + result.out.share(result.clipped)
                     + " of the samples were beyond full scale and are clipped in the 16-bit output");
         } else if (!pcm16 && result.out.aboveFullScale() > 0) {
-            err.println(NAME + ": warning: " + result.out.share(result.out.aboveFullScale())
+            err.println(name + ": warning: " + result.out.share(result.out.aboveFullScale())
                     + " of the samples are above full scale; a 16-bit export would clip them");
         }
     }

@@ -53,11 +53,17 @@ public final class ResponseTool {
 
     /** Runs the tool; returns the exit status (see CommandLines). */
     static int run(String[] args, PrintStream out, PrintStream err) {
+        return run(NAME, args, out, err);
+    }
+
+    /** As run, under another name (the corvassa command's "corvassa response"). */
+    static int run(String name, String[] args, PrintStream out, PrintStream err) {
         Measurement command = new Measurement();
+        command.name = name;
         command.out = out;
         command.err = err;
         try {
-            return CommandLines.run(command, NAME, args, out, err);
+            return CommandLines.run(command, name, args, out, err);
         } finally {
             Chain.close();
         }
@@ -122,6 +128,7 @@ public final class ResponseTool {
                         + " standard error).")
         String output;
 
+        private String name = NAME;
         private PrintStream out;
         private PrintStream err;
         private int width;
@@ -129,7 +136,7 @@ public final class ResponseTool {
 
         @Override
         public Integer call() {
-            return CommandLines.perform(NAME, checkCommandLine(), err, this::measureAndDraw);
+            return CommandLines.perform(name, checkCommandLine(), err, this::measureAndDraw);
         }
 
         private String checkCommandLine() {
@@ -165,16 +172,16 @@ public final class ResponseTool {
 
         private void measureAndDraw() throws IOException, ChainOptions.StrictFailure {
             Settings settings = chainOptions.settings;
-            ChainOptions.Run run = chainOptions.run(NAME, err);
-            ChainOptions.Run compared = compare == null ? null : chainOptions.runOf(compare, NAME, err);
+            ChainOptions.Run run = chainOptions.run(name, err);
+            ChainOptions.Run compared = compare == null ? null : chainOptions.runOf(compare, name, err);
             List<Path> inputs = new ArrayList<>();
             if (settings.configPath != null) inputs.add(Path.of(settings.configPath));
             if (compare != null) inputs.add(Path.of(compare));
             // Both outputs are checked before the measurement, so neither is written when the other cannot be.
             try (OutputFile png = OutputFile.create(output, inputs, chainOptions.common.overwrite);
                     OutputFile table = csv == null ? null : OutputFile.create(csv, inputs, chainOptions.common.overwrite)) {
-                CommandLines.checkExtension(NAME, output, ".png", err);
-                if (csv != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
+                CommandLines.checkExtension(name, output, ".png", err);
+                if (csv != null) CommandLines.checkExtension(name, csv, ".csv", err);
                 drawAndWrite(run, compared, png, table);
                 png.commit();
                 if (table != null) table.commit();
