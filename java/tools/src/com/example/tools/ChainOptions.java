@@ -9,9 +9,10 @@ import java.util.Enumeration;
 import java.util.List;
 import java.util.Locale;
 import java.util.ResourceBundle;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 
-/** The options both tools share: what the chain is built from, and how much they say. */
+/** The options of a tool that runs one chain: what the chain is built from, and the options every tool takes. */
 final class ChainOptions {
     final Settings settings = new Settings();
 
@@ -28,13 +29,6 @@ final class ChainOptions {
                     + " reported as warnings."})
     void config(String path) {
         settings.configPath = path;
-    }
-
-    @Option(names = "--device", order = 2, paramLabel = "TEXT",
-            description = "Device text given to initAudioProcessor. Text containing \"Pad\" (case-sensitive)"
-                    + " applies every effect's tablet factor when it maps its value. Default: \"\" (a phone).")
-    void device(String text) {
-        settings.device = text;
     }
 
     @Option(names = "--params", order = 3, paramLabel = "B,T,W,C,V,R",
@@ -59,13 +53,9 @@ final class ChainOptions {
             description = "List each value the config file and the command line set, with its line and value.")
     boolean verbose;
 
-    @Option(names = "--strict", order = 31,
-            description = "Fail (exit status 3) when the config file has a line the library skips (a misspelt key,"
-                    + " a value that is not a number) or reads only in part (eq6 1,5 reads as 1).")
-    boolean strict;
-
-    @Option(names = {"-q", "--quiet"}, order = 32, description = "Print nothing but warnings and errors.")
-    boolean quiet;
+    /** --device, --strict, --quiet and --overwrite, which every tool takes. */
+    @Mixin
+    CommonOptions common = new CommonOptions();
 
     /**
      * The figures the options' help quotes (${bundle:...}), from the
@@ -145,11 +135,24 @@ final class ChainOptions {
     }
 
     /**
+     * The run of another config file alone (no --params or --eq), read and
+     * reported as --config is: same device, --strict and --verbose.
+     */
+    Run runOf(String configPath, String tool, PrintStream err) throws IOException, StrictFailure {
+        ChainOptions other = new ChainOptions();
+        other.common = common;
+        other.verbose = verbose;
+        other.settings.configPath = configPath;
+        return other.run(tool, err);
+    }
+
+    /**
      * Reads the config file with the library's own reading, reports each line
      * it skips or reads only in part (one line each) and, with --verbose, the
      * values set; under --strict such a line fails the run.
      */
     Run run(String tool, PrintStream err) throws IOException, StrictFailure {
+        settings.device = common.device;
         ConfigFile.Reading reading = null;
         String name = settings.configPath;
         if (name != null) {
@@ -159,7 +162,7 @@ final class ChainOptions {
                 throw new IOException("cannot read config file " + name + ": " + e.getMessage(), e);
             }
             for (ConfigFile.Line line : reading.problems()) {
-                err.println(tool + ": " + (strict ? "" : "warning: ") + name + " " + line);
+                err.println(tool + ": " + (common.strict ? "" : "warning: ") + name + " " + line);
             }
         }
         Run run = new Run(settings, reading);
@@ -179,7 +182,7 @@ final class ChainOptions {
             }
         }
         int problems = reading == null ? 0 : reading.problems().size();
-        if (strict && problems > 0) {
+        if (common.strict && problems > 0) {
             throw new StrictFailure(name + " has " + problems + (problems == 1 ? " line" : " lines")
                     + " the library skips or reads only in part (--strict)");
         }

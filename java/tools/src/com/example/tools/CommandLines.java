@@ -40,12 +40,14 @@ final class CommandLines {
     static int run(Object command, String name, String[] args, PrintStream out, PrintStream err,
             Map<String, String> exitStatus) {
         CommandLine line = new CommandLine(command);
+        line.setCommandName(name);
         line.setResourceBundle(ChainOptions.helpFigures());
         Map<String, CommandLine.IHelpSectionRenderer> help = line.getHelpSectionMap();
         help.put(CommandLine.Model.UsageMessageSpec.SECTION_KEY_EXIT_CODE_LIST_HEADING,
                 h -> h.createHeading("%nExit status:%n"));
         help.put(CommandLine.Model.UsageMessageSpec.SECTION_KEY_EXIT_CODE_LIST,
                 h -> h.createTextTable(exitStatus).toString());
+        HelpText.install(line);
         line.setOut(new PrintWriter(out, true));
         line.setErr(new PrintWriter(err, true));
         line.setParameterExceptionHandler((e, arguments) -> {

@@ -130,9 +130,7 @@ public final class ConfigFile {
         public String problem() {
             switch (status) {
                 case UNKNOWN_KEY:
-                    String hint = key.contains("=") ? " (key and value are separated by whitespace, not =)"
-                            : key.startsWith("eq") ? " (the bands are eq1 to eq10)" : "";
-                    return "unknown key \"" + printable(key) + "\"" + hint;
+                    return "unknown key \"" + printable(key) + "\"" + keyHint(key);
                 case NO_NUMBER:
                     return "no number after the key";
                 case TOO_LARGE:
@@ -145,6 +143,16 @@ public final class ConfigFile {
                 default:
                     return null;
             }
+        }
+
+        /** Why a key names no value, or which key it looks like: "" when there is nothing to say. */
+        private static String keyHint(String key) {
+            if (key.contains("=")) return " (key and value are separated by whitespace, not =)";
+            String lower = key.toLowerCase(java.util.Locale.ROOT);
+            if (lower.matches("eq[0-9]+") && !KEYS.contains(lower)) return " (the bands are eq1 to eq10)";
+            String nearest = Nearest.among(key, KEYS);
+            if (nearest != null) return " (did you mean " + nearest + "?)";
+            return lower.startsWith("eq") ? " (the bands are eq1 to eq10)" : "";
         }
 
         /** What the library does with the line, in words. */

@@ -12,6 +12,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 
 /**
@@ -56,11 +57,6 @@ public final class FitTool implements Callable<Integer> {
                     + " back as the fitted float.")
     String output;
 
-    @Option(names = "--device", order = 4, paramLabel = "TEXT", defaultValue = "",
-            description = "Device text given to initAudioProcessor; \"Pad\" in it applies the tablet factors"
-                    + " (default: \"\", a phone).")
-    String device;
-
     @Option(names = "--rate", order = 5, paramLabel = "HZ", defaultValue = "48000",
             description = "Sample rate of the fit and the measurement, 8000 to 384000 Hz (default:"
                     + " ${DEFAULT-VALUE}); the parametric filters are made at this rate.")
@@ -95,13 +91,11 @@ public final class FitTool implements Callable<Integer> {
     @Option(names = "--csv", order = 11, paramLabel = "OUT.csv", description = "Also write those curves as CSV.")
     String csv;
 
-    @Option(names = "--strict", order = 30,
-            description = "Fail (exit status 3) when the --config file has a line the library skips.")
-    boolean strict;
+    /** --device, --strict (for the --config file), --quiet and --overwrite, as every tool takes them. */
+    @Mixin
+    CommonOptions common;
 
-    @Option(names = {"-q", "--quiet"}, order = 31, description = "Print nothing but warnings and errors.")
-    boolean quiet;
-
+    private String name = NAME;
     private PrintStream out;
     private PrintStream err;
     private double low;
@@ -117,7 +111,13 @@ public final class FitTool implements Callable<Integer> {
 
     /** Runs the tool; returns the exit status (see CommandLines). */
     static int run(String[] args, PrintStream out, PrintStream err) {
+        return run(NAME, args, out, err);
+    }
+
+    /** As run, under another name (the corvassa command's "corvassa fit"). */
+    static int run(String name, String[] args, PrintStream out, PrintStream err) {
         FitTool tool = new FitTool();
+        tool.name = name;
         tool.out = out;
         tool.err = err;
         Map<String, String> status = CommandLines.exitStatus();
@@ -126,7 +126,7 @@ public final class FitTool implements Callable<Integer> {
         status.put("2", "the command line, or a line of the target or measurement file, is not understood (one line"
                 + " names the file and the line); nothing was written");
         try {
-            return CommandLines.run(tool, NAME, args, out, err, status);
+            return CommandLines.run(tool, name, args, out, err, status);
         } finally {
             Chain.close();
         }
@@ -134,7 +134,7 @@ public final class FitTool implements Callable<Integer> {
 
     @Override
     public Integer call() {
-        return CommandLines.perform(NAME, checkCommandLine(), err, this::fit);
+        return CommandLines.perform(name, checkCommandLine(), err, this::fit);
     }
 
     private String checkCommandLine() {
@@ -182,7 +182,7 @@ public final class FitTool implements Callable<Integer> {
 
     private void fit() throws IOException, ChainOptions.StrictFailure, CommandLines.BadInput {
         TargetFit.Request request = new TargetFit.Request();
-        request.device = device;
+        request.device = common.device;
         request.rate = rate;
         request.headroomDb = headroomDb;
         request.low = low;
@@ -198,7 +198,7 @@ public final class FitTool implements Callable<Integer> {
         }
         request.base = baseValues();
         if (high > TargetFit.TOP_OF_RATE * rate) {
-            err.println(NAME + ": warning: the range ends at " + FitReport.hz(TargetFit.TOP_OF_RATE * rate)
+            err.println(name + ": warning: the range ends at " + FitReport.hz(TargetFit.TOP_OF_RATE * rate)
                     + ", below half the rate; the chain cannot shape what lies above");
         }
         TargetFit fit;
@@ -212,12 +212,12 @@ public final class FitTool implements Callable<Integer> {
         if (measuredPath != null) inputs.add(Path.of(measuredPath));
         if (configPath != null) inputs.add(Path.of(configPath));
         // Every output is checked before the fit, so none is written when another cannot be.
-        try (OutputFile conf = OutputFile.create(output, inputs);
-                OutputFile png = plot == null ? null : OutputFile.create(plot, inputs);
-                OutputFile table = csv == null ? null : OutputFile.create(csv, inputs)) {
-            CommandLines.checkExtension(NAME, output, ".conf", err);
-            if (png != null) CommandLines.checkExtension(NAME, plot, ".png", err);
-            if (table != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
+        try (OutputFile conf = OutputFile.create(output, inputs, common.overwrite);
+                OutputFile png = plot == null ? null : OutputFile.create(plot, inputs, common.overwrite);
+                OutputFile table = csv == null ? null : OutputFile.create(csv, inputs, common.overwrite)) {
+            CommandLines.checkExtension(name, output, ".conf", err);
+            if (png != null) CommandLines.checkExtension(name, plot, ".png", err);
+            if (table != null) CommandLines.checkExtension(name, csv, ".csv", err);
             try {
                 fit.run();
             } catch (TargetFit.Unreachable e) {
@@ -225,7 +225,7 @@ public final class FitTool implements Callable<Integer> {
             }
             FitMeasurement m = fit.result;
             if (m.outsidePeak > -headroomDb) {
-                err.println(NAME + ": warning: outside the range the response rises to "
+                err.println(name + ": warning: outside the range the response rises to "
                         + FitReport.signed(m.outsidePeak) + " dB at " + FitReport.hz(m.outsidePeakAt)
                         + ", above the headroom's " + FitReport.signed(-headroomDb) + " dB");
             }
@@ -238,7 +238,7 @@ public final class FitTool implements Callable<Integer> {
             boolean toStandardOutput = conf.isStandardOutput() || (png != null && png.isStandardOutput())
                     || (table != null && table.isStandardOutput());
             PrintStream messages = toStandardOutput ? err : out;
-            if (!quiet) {
+            if (!common.quiet) {
                 messages.println(FitReport.line(fit));
                 for (OutputFile f : new OutputFile[] {conf, png, table}) {
                     if (f != null) messages.println("wrote " + f.describe());
@@ -254,12 +254,11 @@ public final class FitTool implements Callable<Integer> {
      * lines skipped or read in part reported, refused under --strict).
      */
     private float[] baseValues() throws IOException, ChainOptions.StrictFailure {
-        if (configPath == null) return ChainSettings.neutralValues(device);
+        if (configPath == null) return ChainSettings.neutralValues(common.device);
         ChainOptions reader = new ChainOptions();
         reader.settings.configPath = configPath;
-        reader.settings.device = device;
-        reader.strict = strict;
-        return reader.run(NAME, err).values;
+        reader.common = common;
+        return reader.run(name, err).values;
     }
 
     private static void writeConfig(OutputFile conf, float[] values) throws IOException {
@@ -273,7 +272,7 @@ public final class FitTool implements Callable<Integer> {
     private void writePlot(OutputFile png, TargetFit fit) throws IOException {
         String title = "Corvassa fit to " + Path.of(targetPath).getFileName()
                 + (measuredPath == null ? "" : ", correcting " + Path.of(measuredPath).getFileName()) + ", " + rate
-                + " Hz" + (device.isEmpty() ? "" : ", device \"" + device + "\"");
+                + " Hz" + (common.device.isEmpty() ? "" : ", device \"" + common.device + "\"");
         String subtitle = FitReport.line(fit).substring("fit: ".length()) + "   " + describe(fit.result.values);
         png.write(stream -> new ResponsePlot(PLOT_WIDTH, PLOT_HEIGHT, fit.high()).write(stream, title, subtitle,
                 fit.frequencies, FitReport.curves(fit, true)));

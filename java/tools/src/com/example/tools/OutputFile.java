@@ -27,9 +27,10 @@ import java.util.concurrent.ThreadLocalRandom;
  * An output file that never holds a partial result: it is written under a
  * hidden temporary name in the same folder and renamed over the target when
  * complete. The temporary file is created as any new file is (the umask
- * applies) and takes the mode of the file it replaces. An existing output
- * that is an input (also through a link or another path), read-only, or not
- * a regular file is refused before anything is written. If the program is
+ * applies) and takes the mode of the file it replaces. An existing output is
+ * replaced only when the caller says so (-y); one that is an input (also
+ * through a link or another path), read-only, or not a regular file is
+ * refused in any case, before anything is written. If the program is
  * stopped (Ctrl-C) or fails, the temporary file goes and the target stays as
  * it was.
  *
@@ -70,8 +71,17 @@ final class OutputFile implements Closeable {
     /**
      * Checks the output against the inputs and creates its temporary file;
      * the message of an IOException is one plain line that names the output.
+     * An output that exists is refused.
      */
     static OutputFile create(String name, List<Path> inputs) throws IOException {
+        return create(name, inputs, false);
+    }
+
+    /**
+     * As {@link #create(String, List)}; an output that exists is replaced
+     * only when overwrite is true (-y), and refused otherwise.
+     */
+    static OutputFile create(String name, List<Path> inputs, boolean overwrite) throws IOException {
         if (name.equals(STANDARD_STREAM)) {
             checkStandardOutput(inputs);
             return new OutputFile(name, null, null, null);
@@ -91,6 +101,7 @@ final class OutputFile implements Closeable {
                 }
             }
             if (isReadOnly(target)) throw failure(name, "it is read-only");
+            if (!overwrite) throw failure(name, "it exists; -y or --overwrite replaces it");
         } else if (Files.isSymbolicLink(path)) {
             throw failure(name, "it is a link to a file that does not exist");
         }

@@ -60,11 +60,15 @@ public final class RenderTool implements Callable<Integer> {
     @Option(names = "--dry", order = 13, description = "With --demo: write the piece unprocessed.")
     boolean dry;
 
+    @Mixin
+    WarmUp warmUp;
+
     @Parameters(paramLabel = "FILE", arity = "1..2",
             description = "INPUT.wav OUTPUT.wav, or with --demo OUTPUT.wav only. \"-\" is standard input or"
                     + " standard output (WAV in and out of a pipe); the summary then goes to standard error.")
     List<String> files;
 
+    private String name = NAME;
     private PrintStream out;
     private PrintStream err;
     private boolean terminal;
@@ -84,17 +88,23 @@ public final class RenderTool implements Callable<Integer> {
     private RenderTool() {}
 
     public static void main(String[] args) {
-        System.exit(run(args, System.out, System.err, System.console() != null));
+        System.exit(run(args, System.out, System.err, Progress.standardErrorIsTerminal()));
     }
 
     /** Runs the tool; returns the exit status (see CommandLines). */
     static int run(String[] args, PrintStream out, PrintStream err, boolean terminal) {
+        return run(NAME, args, out, err, terminal);
+    }
+
+    /** As run, under another name (the corvassa command's "corvassa render"). */
+    static int run(String name, String[] args, PrintStream out, PrintStream err, boolean terminal) {
         RenderTool tool = new RenderTool();
+        tool.name = name;
         tool.out = out;
         tool.err = err;
         tool.terminal = terminal;
         try {
-            return CommandLines.run(tool, NAME, args, out, err);
+            return CommandLines.run(tool, name, args, out, err);
         } finally {
             Chain.close();
         }
@@ -102,13 +112,13 @@ public final class RenderTool implements Callable<Integer> {
 
     @Override
     public Integer call() {
-        return CommandLines.perform(NAME, checkCommandLine(), err, this::renderFiles);
+        return CommandLines.perform(name, checkCommandLine(), err, this::renderFiles);
     }
 
     private void renderFiles() throws IOException, ChainOptions.StrictFailure {
         input = demo ? null : files.get(0);
         output = files.get(files.size() - 1);
-        if (!dry) chain = chainOptions.run(NAME, err);
+        if (!dry) chain = chainOptions.run(name, err);
         try (SampleSource source = openSource()) {
             // What cannot be processed or written is refused before the output is touched.
             float[] block = new float[blockSamples(source.channels())];
@@ -120,12 +130,12 @@ public final class RenderTool implements Callable<Integer> {
                         source.sampleRate());
                 throw OutputFile.failure(outputName(), e.getMessage() + (pcm16Holds ? "; --pcm16 holds them" : ""));
             }
-            try (OutputFile target = OutputFile.create(output, inputs(chainOptions.settings))) {
-                CommandLines.checkExtension(NAME, output, ".wav", err);
+            try (OutputFile target = OutputFile.create(output, inputs(chainOptions.settings), chainOptions.common.overwrite)) {
+                CommandLines.checkExtension(name, output, ".wav", err);
                 Result result = render(source, target, format, block);
                 target.commit();
                 PrintStream summary = target.isStandardOutput() ? err : out;
-                if (!chainOptions.quiet) printSummary(source, result, summary);
+                if (!chainOptions.common.quiet) printSummary(source, result, summary);
                 warn(source, result);
                 CommandLines.checkPrinted(out);
             }
@@ -151,7 +161,8 @@ public final class RenderTool implements Callable<Integer> {
         if (dry && !demo) return "--dry goes with --demo";
         if (demo && files.size() != 1) return "--demo takes one OUTPUT.wav";
         if (!demo && files.size() != 2) return "needs INPUT.wav and OUTPUT.wav";
-        return null;
+        if (dry && warmUp.requested()) return "--warm-up warms the chain up; it does not go with --dry";
+        return warmUp.problem(!demo && files.get(0).equals(OutputFile.STANDARD_STREAM));
     }
 
     /** The files this run reads, which the output must not be. */
@@ -182,12 +193,13 @@ public final class RenderTool implements Callable<Integer> {
         Result result = new Result();
         if (!dry) {
             // Without a file the library logs that it cannot open one; -q keeps that to itself.
-            if (chainOptions.quiet && chainOptions.settings.configPath == null) LibraryLog.warningsOnly();
+            if (chainOptions.common.quiet && chainOptions.settings.configPath == null) LibraryLog.warningsOnly();
             Chain.open(chain);
+            if (warmUp.requested()) warmUp(openSource());
         }
         long total = source.frames();
-        boolean showProgress = !chainOptions.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
-        Progress progress = showProgress ? new Progress(err, terminal, total) : null;
+        boolean showProgress = terminal && !chainOptions.common.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
+        Progress progress = showProgress ? new Progress(err, total) : null;
         int channels = source.channels();
         long start = System.nanoTime();
         try (WavWriter writer = target.isStandardOutput()
@@ -206,7 +218,7 @@ public final class RenderTool implements Callable<Integer> {
             }
             writer.finish();
             if (writer.headerDisagrees()) {
-                err.println(NAME + ": warning: the WAV header on standard output declares " + total
+                err.println(name + ": warning: the WAV header on standard output declares " + total
                         + " frames, but " + result.frames + " followed");
             }
         } catch (InputFailure e) {
@@ -216,6 +228,15 @@ public final class RenderTool implements Callable<Integer> {
         }
         result.seconds = (System.nanoTime() - start) / 1e9;
         return result;
+    }
+
+    /** The warm-up on a source of its own, which it closes; a read error is the input's. */
+    private void warmUp(SampleSource first) throws IOException {
+        try (first) {
+            warmUp.run(first, blockFrames);
+        } catch (IOException e) {
+            throw new InputFailure("cannot read " + inputName() + ": " + PlainReason.of(e), e);
+        }
     }
 
     /** A read error of the input, worded already; any other error while rendering is the output's. */
@@ -238,14 +259,14 @@ public final class RenderTool implements Callable<Integer> {
     private void warn(SampleSource source, Result result) {
         if (source instanceof WavSource && ((WavSource) source).endsEarly()) {
             WavSource wav = (WavSource) source;
-            err.println(NAME + ": warning: " + inputName() + " ends after " + wav.seconds(wav.framesRead())
+            err.println(name + ": warning: " + inputName() + " ends after " + wav.seconds(wav.framesRead())
                     + " s of the " + wav.seconds(wav.declaredFrames()) + " s its header declares");
         }
         if (pcm16 && result.clipped > 0) {
-            err.println(NAME + ": warning: " + result.out.share(result.clipped)
+            err.println(name + ": warning: " + result.out.share(result.clipped)
                     + " of the samples were beyond full scale and are clipped in the 16-bit output");
         } else if (!pcm16 && result.out.aboveFullScale() > 0) {
-            err.println(NAME + ": warning: " + result.out.share(result.out.aboveFullScale())
+            err.println(name + ": warning: " + result.out.share(result.out.aboveFullScale())
                     + " of the samples are above full scale; a 16-bit export would clip them");
         }
     }
@@ -265,6 +286,7 @@ public final class RenderTool implements Callable<Integer> {
         summary.println("input:   " + inputName() + " (" + source.describe() + length + ")");
         summary.println("output:  " + outputName() + " (" + (pcm16 ? "PCM 16-bit" : "float 32-bit") + ")");
         summary.println("chain:   " + (dry ? "none (--dry)" : chain.describe() + "; blocks of " + blockFrames));
+        if (warmUp.requested()) summary.println("warm-up: " + warmUp.describe());
         summary.println("peak:    in " + LevelMeter.format(result.in.peakDb()) + " dBFS, out "
                 + LevelMeter.format(result.out.peakDb()) + " dBFS");
         summary.println("rms:     in " + LevelMeter.format(result.in.rmsDb()) + " dBFS, out "

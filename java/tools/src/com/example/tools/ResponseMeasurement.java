@@ -49,6 +49,17 @@ public final class ResponseMeasurement {
     }
 
     /**
+     * A fresh processor with the raw defaults (no config file, no values:
+     * every effect at its construction value, unmapped), and its impulse
+     * response. The library's line that it opened no file stays out.
+     */
+    public static float[] measureRawDefaults(String device, int rate) {
+        LibraryLog.warningsOnly();
+        Chain.openFromFile(null, device);
+        return impulseResponse(rate);
+    }
+
+    /**
      * The response of frequency-shaping effect e (an index into EFFECT_NAMES)
      * alone: it keeps its values, every other effect is neutral.
      */

@@ -41,6 +41,9 @@ public final class ResponseTool {
         new Color(44, 160, 44)
     };
 
+    /** The colour of --compare's curve. */
+    private static final Color COMPARED_COLOR = new Color(255, 127, 14);
+
     private ResponseTool() {}
 
     public static void main(String[] args) {
@@ -50,11 +53,17 @@ public final class ResponseTool {
 
     /** Runs the tool; returns the exit status (see CommandLines). */
     static int run(String[] args, PrintStream out, PrintStream err) {
+        return run(NAME, args, out, err);
+    }
+
+    /** As run, under another name (the corvassa command's "corvassa response"). */
+    static int run(String name, String[] args, PrintStream out, PrintStream err) {
         Measurement command = new Measurement();
+        command.name = name;
         command.out = out;
         command.err = err;
         try {
-            return CommandLines.run(command, NAME, args, out, err);
+            return CommandLines.run(command, name, args, out, err);
         } finally {
             Chain.close();
         }
@@ -102,11 +111,24 @@ public final class ResponseTool {
                         + "x" + MAX_SIZE + " (default: ${DEFAULT-VALUE}).")
         String size;
 
+        @Option(names = "--raw-defaults", order = 14,
+                description = "Measure the raw defaults instead of mapped values: what corvassa-render runs without"
+                        + " a config file (every effect at its construction value, no mapping, as in an app whose"
+                        + " file is missing). Goes without --config, --params, --eq and --effects.")
+        boolean rawDefaults;
+
+        @Option(names = "--compare", order = 15, paramLabel = "B.conf",
+                description = "Also draw the whole chain of B.conf, dashed, over the first: its values as the"
+                        + " library reads them (what --config B.conf alone draws; --params and --eq apply to the"
+                        + " first chain only). Its lines are reported as --config's are.")
+        String compare;
+
         @Parameters(paramLabel = "OUTPUT.png", arity = "1",
                 description = "The plot; \"-\" writes the PNG to standard output (messages then go to"
                         + " standard error).")
         String output;
 
+        private String name = NAME;
         private PrintStream out;
         private PrintStream err;
         private int width;
@@ -114,12 +136,18 @@ public final class ResponseTool {
 
         @Override
         public Integer call() {
-            return CommandLines.perform(NAME, checkCommandLine(), err, this::measureAndDraw);
+            return CommandLines.perform(name, checkCommandLine(), err, this::measureAndDraw);
         }
 
         private String checkCommandLine() {
             if (chainOptions.problem != null) return chainOptions.problem;
             if (rate < 8000 || rate > 384000) return "--rate takes 8000 to 384000 Hz";
+            if (rawDefaults && (chainOptions.settings.configPath != null || chainOptions.settings.overridesParams())) {
+                return "--raw-defaults goes without --config, --params and --eq (the raw defaults read no values)";
+            }
+            if (rawDefaults && effects) {
+                return "--effects measures each effect with mapped values; it does not go with --raw-defaults";
+            }
             String[] parts = size.split("x", -1);
             try {
                 width = Integer.parseInt(parts[0]);
@@ -144,19 +172,22 @@ public final class ResponseTool {
 
         private void measureAndDraw() throws IOException, ChainOptions.StrictFailure {
             Settings settings = chainOptions.settings;
-            ChainOptions.Run run = chainOptions.run(NAME, err);
-            List<Path> inputs = settings.configPath == null ? List.of() : List.of(Path.of(settings.configPath));
+            ChainOptions.Run run = chainOptions.run(name, err);
+            ChainOptions.Run compared = compare == null ? null : chainOptions.runOf(compare, name, err);
+            List<Path> inputs = new ArrayList<>();
+            if (settings.configPath != null) inputs.add(Path.of(settings.configPath));
+            if (compare != null) inputs.add(Path.of(compare));
             // Both outputs are checked before the measurement, so neither is written when the other cannot be.
-            try (OutputFile png = OutputFile.create(output, inputs);
-                    OutputFile table = csv == null ? null : OutputFile.create(csv, inputs)) {
-                CommandLines.checkExtension(NAME, output, ".png", err);
-                if (csv != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
-                drawAndWrite(run, png, table);
+            try (OutputFile png = OutputFile.create(output, inputs, chainOptions.common.overwrite);
+                    OutputFile table = csv == null ? null : OutputFile.create(csv, inputs, chainOptions.common.overwrite)) {
+                CommandLines.checkExtension(name, output, ".png", err);
+                if (csv != null) CommandLines.checkExtension(name, csv, ".csv", err);
+                drawAndWrite(run, compared, png, table);
                 png.commit();
                 if (table != null) table.commit();
                 boolean toStandardOutput = png.isStandardOutput() || (table != null && table.isStandardOutput());
                 PrintStream messages = toStandardOutput ? err : out;
-                if (!chainOptions.quiet) {
+                if (!chainOptions.common.quiet) {
                     messages.println("wrote " + png.describe() + " (" + width + "x" + height + ")");
                     if (table != null) messages.println("wrote " + table.describe());
                 }
@@ -164,13 +195,15 @@ public final class ResponseTool {
             }
         }
 
-        private void drawAndWrite(ChainOptions.Run run, OutputFile png, OutputFile table) throws IOException {
+        private void drawAndWrite(ChainOptions.Run run, ChainOptions.Run compared, OutputFile png, OutputFile table)
+                throws IOException {
             Settings settings = chainOptions.settings;
             double nyquist = rate / 2.0;
             double[] frequencies = ResponseMeasurement.logFrequencies(20, nyquist, ResponseMeasurement.POINTS);
 
-            // Always mapped: without a file or values, the mapped defaults.
-            float[] chain = ResponseMeasurement.measure(settings.device, run.values, rate);
+            // Mapped unless --raw-defaults: without a file or values, the mapped defaults.
+            float[] chain = rawDefaults ? ResponseMeasurement.measureRawDefaults(settings.device, rate)
+                    : ResponseMeasurement.measure(settings.device, run.values, rate);
             List<ResponsePlot.Curve> curves = new ArrayList<>();
             curves.add(new ResponsePlot.Curve("whole chain", Color.BLACK, 2.5f, false,
                     ResponseMeasurement.magnitudeDb(chain, frequencies, rate)));
@@ -183,21 +216,32 @@ public final class ResponseTool {
                 }
             }
 
+            if (compared != null) {
+                float[] other = ResponseMeasurement.measure(settings.device, compared.values, rate);
+                curves.add(new ResponsePlot.Curve("compared " + Path.of(compare).getFileName(), COMPARED_COLOR, 2.5f,
+                        true, ResponseMeasurement.magnitudeDb(other, frequencies, rate)));
+            }
+
             String title = "Corvassa frequency response, " + rate + " Hz";
-            String subtitle = "small signal, " + settings.describeMapped(run.reading);
+            String subtitle = "small signal, " + (rawDefaults ? run.describe() : settings.describeMapped(run.reading))
+                    + (compared == null ? "" : "; compared with " + compared.settings.describeMapped(compared.reading));
             png.write(stream -> new ResponsePlot(width, height, nyquist).write(stream, title, subtitle, frequencies,
                     curves));
             if (table != null) table.write(stream -> writeCsv(stream, frequencies, curves));
         }
     }
 
-    /** The curves as CSV: frequency in Hz, then each curve in dB (its name with _ for spaces, then _db). */
+    /**
+     * The curves as CSV: frequency in Hz, then each curve in dB (its name
+     * with _ for spaces and any other character a column name had better not
+     * hold, then _db).
+     */
     static void writeCsv(OutputStream stream, double[] frequencies, List<ResponsePlot.Curve> curves)
             throws IOException {
         // A Writer, unlike a PrintWriter, passes a failed write on with its reason.
         Writer w = new BufferedWriter(new OutputStreamWriter(stream, StandardCharsets.US_ASCII));
         StringBuilder header = new StringBuilder("frequency_hz");
-        for (ResponsePlot.Curve c : curves) header.append(',').append(c.name.replace(' ', '_')).append("_db");
+        for (ResponsePlot.Curve c : curves) header.append(',').append(c.name.replaceAll("[^A-Za-z0-9._-]", "_")).append("_db");
         w.write(header + System.lineSeparator());
         for (int i = 0; i < frequencies.length; i++) {
             StringBuilder row = new StringBuilder(String.format(Locale.ROOT, "%.2f", frequencies[i]));

@@ -150,8 +150,11 @@ class CommandLineTest {
         Files.writeString(dir.resolve("few.csv"), "frequency,raw\n20,1\n40,2\n80,3\n160,4\n320,5\n");
         Files.writeString(dir.resolve("backwards.txt"), "GraphicEQ: 20 1; 40 2; 30 3; 80 4\n");
         Files.writeString(dir.resolve("unstable.conf"), "treble_boost 0\nclarity 3\n");
+        for (String name : List.of("exists.wav", "exists.png", "exists.csv", "exists.conf", "replaced.wav")) {
+            Files.writeString(dir.resolve(name), "an earlier output");
+        }
         for (String name : List.of("in.wav", "ro.wav", "good.conf", "typo.conf", "typos.conf", "partial.conf",
-                "target.txt", "broken.txt")) {
+                "target.txt", "broken.txt", "exists.wav", "exists.png", "exists.csv", "exists.conf")) {
             INPUTS.put(dir.resolve(name), Files.readAllBytes(dir.resolve(name)));
         }
     }
@@ -200,6 +203,16 @@ class CommandLineTest {
             Arguments.of(r, "$/link.wav $/folder/../hard.wav", 1, "^$", "it is an input of this run", ""),
             Arguments.of(r, "--config $/good.conf $/in.wav $/good.conf", 1, "^$", "cannot write \\S+/good.conf: it is an input", ""),
             Arguments.of(r, "$/in.wav $/ro.wav", 1, "^$", "^corvassa-render: cannot write \\S+/ro.wav: it is read-only$", ""),
+            // An existing output is replaced only with -y.
+            Arguments.of(r, "$/in.wav $/exists.wav", 1, "^$", "^corvassa-render: cannot write \\S+/exists.wav: it exists;"
+                    + " -y or --overwrite replaces it$", ""),
+            Arguments.of(r, "-y $/in.wav $/replaced.wav", 0, "output:  \\S+/replaced.wav", "", ""),
+            Arguments.of(p, "$/exists.png", 1, "^$", "^corvassa-response: cannot write \\S+/exists.png: it exists", ""),
+            Arguments.of(p, "--csv $/exists.csv $/p7.png", 1, "^$", "cannot write \\S+/exists.csv: it exists", "p7.png"),
+            Arguments.of(f, "--target $/target.txt -o $/exists.conf", 1, "^$", "^corvassa-fit: cannot write \\S+/exists.conf: it"
+                    + " exists; -y or --overwrite replaces it$", ""),
+            Arguments.of(f, "--target $/target.txt -o $/f5.conf --plot $/exists.png", 1, "^$", "cannot write \\S+/exists.png:"
+                    + " it exists", "f5.conf"),
             Arguments.of(r, "$/in.wav $/nodir/out.wav", 1, "^$", "^corvassa-render: cannot write \\S+/nodir/out.wav: the folder \\S+/nodir does not exist$", ""),
             Arguments.of(r, "$/in.wav $/folder", 1, "^$", "^corvassa-render: cannot write \\S+/folder: it is a folder$", ""),
             Arguments.of(r, "$/missing.wav $/o1.wav", 1, "^$", "^corvassa-render: cannot read \\S+/missing.wav: no such file$", "o1.wav"),
@@ -208,12 +221,12 @@ class CommandLineTest {
             Arguments.of(r, "--config $/missing.conf $/in.wav $/o1.wav", 1, "^$", "^corvassa-render: cannot read config file \\S+/missing.conf: no such file$", "o1.wav"),
             // The config file: what it sets, what the library skips.
             Arguments.of(r, "--config=$/typo.conf --strict $/in.wav $/o2.wav", 3, "^$",
-                    "(?s)typo.conf line 1: unknown key \"bass_bost\": bass_bost 0.5 \\(the library skips it\\)\n.*typo.conf has 1 line the library skips or reads only in part \\(--strict\\)$", "o2.wav"),
-            Arguments.of(r, "--config $/typo.conf $/in.wav $/o3.wav", 0, "chain:   typo.conf", "warning: \\S+/typo.conf line 1: unknown key \"bass_bost\"", ""),
+                    "(?s)typo.conf line 1: unknown key \"bass_bost\" \\(did you mean bass_boost\\?\\): bass_bost 0.5 \\(the library skips it\\)\n.*typo.conf has 1 line the library skips or reads only in part \\(--strict\\)$", "o2.wav"),
+            Arguments.of(r, "--config $/typo.conf $/in.wav $/o3.wav", 0, "chain:   typo.conf", "warning: \\S+/typo.conf line 1: unknown key \"bass_bost\" \\(did you mean bass_boost\\?\\)", ""),
             Arguments.of(r, "--config $/good.conf --verbose -q $/in.wav $/o4.wav", 0, "^$", "(?s)good.conf line 1: bass_boost = 0.5\n.*good.conf line 2: eq1 = 0.6$", ""),
             // Options and their values.
             Arguments.of(r, "--block 100 $/in.wav $/o5.wav", 0, "blocks of 100\n", "", ""),
-            Arguments.of(r, "--block=100 --device=MiPad $/in.wav $/o5.wav", 0,
+            Arguments.of(r, "--block=100 --device=MiPad $/in.wav $/o5b.wav", 0,
                     "; device \"MiPad\" \\(unused: the raw values take no device factor\\); blocks of 100\n", "", ""),
             Arguments.of(r, "--params=-1,0,0.25,0,0.6666667,10 --eq 0,0 $/in.wav $/o6.wav", 0, "chain:   --params \\+ --eq on the"
                     + " mapped defaults: bass -1, treble 0, width 0.25, clarity 0, volume 0.6666667, range 10,"
@@ -221,13 +234,13 @@ class CommandLineTest {
             // Which defaults a run uses, and values given on the command line over the config file's.
             Arguments.of(r, "$/in.wav $/c1.wav", 0, "chain:   raw defaults \\(no config file: every effect at its"
                     + " construction value, no mapping\\); blocks of 480\n", "", ""),
-            Arguments.of(r, "--config $/empty.conf --device MiPad $/in.wav $/c1.wav", 0, "chain:   mapped defaults"
+            Arguments.of(r, "--config $/empty.conf --device MiPad $/in.wav $/c1b.wav", 0, "chain:   mapped defaults"
                     + " \\(empty.conf sets no value\\): bass 2, treble 2, width 2, clarity 2, volume 2, range 2,"
                     + " eq 2,2,2,2,2,2,2,2,2,2; device \"MiPad\"; blocks of 480\n", "", ""),
-            Arguments.of(r, "--config $/partial.conf --eq 0,0,0,0,1 $/in.wav $/c1.wav", 0, "chain:   partial.conf \\+ --eq"
+            Arguments.of(r, "--config $/partial.conf --eq 0,0,0,0,1 $/in.wav $/c1c.wav", 0, "chain:   partial.conf \\+ --eq"
                     + " on the mapped defaults: bass 0.5, treble 2, width 2, clarity 2, volume 2, range 2,"
                     + " eq 0,0,0,0,1,2,0.7,2,2,2; blocks of 480\n", "", ""),
-            Arguments.of(r, "--config $/partial.conf --verbose -q --eq 0.5 $/in.wav $/c1.wav", 0, "^$",
+            Arguments.of(r, "--config $/partial.conf --verbose -q --eq 0.5 $/in.wav $/c1d.wav", 0, "^$",
                     "(?s)partial.conf line 1: bass_boost = 0.5\n.*partial.conf line 2: eq1 = 0.6\n.*line 3: eq7 = 0.7\n"
                     + ".*: --eq: eq1 = 0.5$", ""),
             // Lines the library reads only in part, each with the text it passed over.
@@ -247,6 +260,13 @@ class CommandLineTest {
             Arguments.of(r, "--block x $/in.wav $/o1.wav", 2, "^$", "'x' is not an int \\(--help for usage\\)$", "o1.wav"),
             Arguments.of(r, "--frobnicate $/in.wav $/o1.wav", 2, "^$", "^corvassa-render: unknown option: '--frobnicate' \\(--help for usage\\)$", "o1.wav"),
             Arguments.of(r, "--dry $/in.wav $/o1.wav", 2, "^$", "--dry goes with --demo", "o1.wav"),
+            Arguments.of(r, "--warm-up 1 - $/o1.wav <$/in.wav", 2, "^$", "^corvassa-render: --warm-up reads the input twice,"
+                    + " and standard input can be read only once; give a file \\(--help for usage\\)$", "o1.wav"),
+            Arguments.of(r, "--warm-up 0 $/in.wav $/o1.wav", 2, "^$", "--warm-up takes a number of seconds above 0", "o1.wav"),
+            Arguments.of(r, "--warm-up 1 --demo --dry $/o1.wav", 2, "^$", "--warm-up warms the chain up; it does not go with"
+                    + " --dry", "o1.wav"),
+            Arguments.of(r, "--warm-up 2.5 --demo $/w1.wav", 0, "\nwarm-up: the first 2.50 s ran through the chain once"
+                    + " before this pass; that output was discarded\n", "", ""),
             Arguments.of(r, "$/in.wav", 2, "^$", "needs INPUT.wav and OUTPUT.wav", ""),
             Arguments.of(r, "--params 1,2 $/in.wav $/o1.wav", 2, "^$", "--params takes 6 comma-separated numbers", "o1.wav"),
             Arguments.of(r, "--eq 1,x $/in.wav $/o1.wav", 2, "^$", "--eq: not a number: x", "o1.wav"),
@@ -297,6 +317,18 @@ class CommandLineTest {
             Arguments.of(p, "--size 399x300 $/p3.png", 2, "^$", "^corvassa-response: --size takes WIDTHxHEIGHT from 400x300 to 8000x8000 \\(--help for usage\\)$", "p3.png"),
             Arguments.of(p, "--rate=1000 $/p3.png", 2, "^$", "--rate takes 8000 to 384000 Hz", "p3.png"),
             Arguments.of(p, "--config $/typo.conf --strict $/p3.png", 3, "^$", "typo.conf has 1 line the library skips", "p3.png"),
+            // The raw defaults and a second config to compare with.
+            Arguments.of(p, "--raw-defaults --config $/good.conf $/p8.png", 2, "^$", "^corvassa-response: --raw-defaults goes"
+                    + " without --config, --params and --eq \\(the raw defaults read no values\\) \\(--help for usage\\)$", "p8.png"),
+            Arguments.of(p, "--raw-defaults --eq 1 $/p8.png", 2, "^$", "--raw-defaults goes without", "p8.png"),
+            Arguments.of(p, "--raw-defaults --effects $/p8.png", 2, "^$", "--effects measures each effect with mapped values;"
+                    + " it does not go with --raw-defaults", "p8.png"),
+            Arguments.of(p, "--compare $/missing.conf $/p8.png", 1, "^$", "^corvassa-response: cannot read config file"
+                    + " \\S+/missing.conf: no such file$", "p8.png"),
+            Arguments.of(p, "--compare $/typo.conf --strict $/p8.png", 3, "^$", "typo.conf has 1 line the library skips", "p8.png"),
+            Arguments.of(p, "--compare $/good.conf $/good.conf", 1, "^$", "cannot write \\S+/good.conf: it is an input", ""),
+            Arguments.of(p, "--raw-defaults --compare $/typo.conf $/p9.png", 0, "^wrote \\S+/p9.png \\(1200x700\\)$",
+                    "^corvassa-response: warning: \\S+/typo.conf line 1: unknown key", ""),
             Arguments.of(p, "- >/dev/full", 1, "^$", "^corvassa-response: cannot write standard output: the disk is full$", ""),
             Arguments.of(p, "--csv - $/p5.png >/dev/full", 1, "^$", "^corvassa-response: cannot write standard output: the disk"
                     + " is full$", "p5.png"),
@@ -411,9 +443,56 @@ class CommandLineTest {
         assertTrue(response.contains(words("without --config, --params or --eq they are the mapped defaults")), response);
     }
 
+    /**
+     * The help breaks lines only between words, at any width: the same words
+     * at 55, 80 and 132 columns (COLUMNS), no line wider than the width
+     * unless it is one word, and none of the words that Java's line rules
+     * would split at a dot ("-o=OUT." / "conf", "+12." / "04 dB"). The
+     * examples, which are commands, are never broken.
+     */
+    @ParameterizedTest
+    @CsvSource({"corvassa-render, +12.04 OUTPUT.wav.", "corvassa-response, +12.04 8000x8000",
+            "corvassa-fit, -o=OUT.conf (examples/flat.conf)."})
+    void helpBreaksLinesOnlyBetweenWords(String tool, String wholeWords) throws Exception {
+        List<String> reference = null;
+        for (int width : new int[] {55, 80, 132}) {
+            Run help = run(tool, List.of("--help"), null, b -> b.environment().put("COLUMNS", String.valueOf(width)));
+            assertEquals(0, help.status, help.err);
+            String text = help.outText();
+            String body = text.substring(0, text.indexOf("\nExamples:"));
+            for (String line : body.split("\n")) {
+                assertTrue(line.length() <= width || !line.trim().contains(" "), width + ": " + line);
+            }
+            List<String> words = Arrays.asList(text.trim().split("\\s+"));
+            if (reference == null) reference = words;
+            assertEquals(reference, words, "at " + width + " columns");
+            for (String word : wholeWords.split(" ")) assertTrue(words.contains(word), word + " in:\n" + text);
+        }
+    }
+
     /** Text without its whitespace: the help wraps lines where it likes. */
     private static String words(String text) {
         return text.replaceAll("\\s+", "");
+    }
+
+    /**
+     * Progress is drawn only when standard error is a terminal (here one that
+     * script(1) opens); in a pipe or a log it would be noise.
+     */
+    @Test
+    void progressOnlyOnATerminal() throws Exception {
+        Run piped = run(RenderTool.NAME, List.of("--demo", dir.resolve("progress-piped.wav").toString()), null);
+        assertEquals(0, piped.status, piped.err);
+        assertFalse(Pattern.compile("\\d%").matcher(piped.err).find(), piped.err);
+
+        String launcher = Path.of(System.getProperty("corvassa.bin"), RenderTool.NAME).toString();
+        Process p = new ProcessBuilder("script", "-qec", launcher + " --demo " + dir.resolve("progress-terminal.wav"),
+                "/dev/null").redirectErrorStream(true).start();
+        p.getOutputStream().close();
+        String terminal = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertTrue(p.waitFor(60, TimeUnit.SECONDS));
+        assertEquals(0, p.exitValue(), terminal);
+        assertTrue(terminal.contains("\r[" + "#".repeat(40) + "] 100%"), terminal);
     }
 
     /** WAV in and out of a pipe gives the bits a file gives; the summary goes to standard error then. */
@@ -487,7 +566,7 @@ class CommandLineTest {
         assertEquals("rw-r-----", PosixFilePermissions.toString(Files.getPosixFilePermissions(fresh)));
 
         Files.setPosixFilePermissions(fresh, PosixFilePermissions.fromString("rw-rw-r--"));
-        Run again = run(RenderTool.NAME, List.of("-q", dir.resolve("cut.wav").toString(), fresh.toString()), null);
+        Run again = run(RenderTool.NAME, List.of("-q", "-y", dir.resolve("cut.wav").toString(), fresh.toString()), null);
         assertEquals(0, again.status, again.err);
         assertEquals("rw-rw-r--", PosixFilePermissions.toString(Files.getPosixFilePermissions(fresh)));
     }
@@ -503,13 +582,13 @@ class CommandLineTest {
         Path wav = Files.writeString(dir.resolve("kept.wav"), "an older render");
         Path png = Files.writeString(dir.resolve("kept.png"), "an older plot");
         String bin = System.getProperty("corvassa.bin");
-        Process render = new ProcessBuilder(Path.of(bin, RenderTool.NAME).toString(), "-q", "-", wav.toString())
+        Process render = new ProcessBuilder(Path.of(bin, RenderTool.NAME).toString(), "-q", "-y", "-", wav.toString())
                 .redirectError(ProcessBuilder.Redirect.DISCARD).start();
         render.getOutputStream().write(header);
         render.getOutputStream().write(new byte[4 * 48000]);
         render.getOutputStream().flush();
         interruptOnceWriting(render, "kept.wav");
-        Process response = new ProcessBuilder(Path.of(bin, ResponseTool.NAME).toString(), "-q", "--effects",
+        Process response = new ProcessBuilder(Path.of(bin, ResponseTool.NAME).toString(), "-q", "-y", "--effects",
                 "--rate", "384000", "--size", "8000x8000", png.toString())
                 .redirectError(ProcessBuilder.Redirect.DISCARD).start();
         interruptOnceWriting(response, "kept.png");
@@ -556,7 +635,7 @@ class CommandLineTest {
         Path renamed = dir.resolve("renamed-" + interrupted);
         Path wav = Files.writeString(folder.resolve("kept.wav"), "an older render");
         Process render = new ProcessBuilder(Path.of(System.getProperty("corvassa.bin"), RenderTool.NAME).toString(),
-                "-q", "-", wav.toString()).redirectError(ProcessBuilder.Redirect.DISCARD).start();
+                "-q", "-y", "-", wav.toString()).redirectError(ProcessBuilder.Redirect.DISCARD).start();
         OutputStream stdin = render.getOutputStream();
         stdin.write(WavWriter.header(WavWriter.Format.PCM16, 2, 48000, 48000));
         stdin.write(new byte[4 * 24000]);

@@ -22,6 +22,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /** corvassa-render on real WAV files, against the library called directly. */
@@ -177,5 +178,48 @@ class RenderToolTest {
         assertEquals(above, Long.parseLong(m.group(1)));
         assertEquals(String.format(java.util.Locale.ROOT, "%.1f", 100.0 * above / (2 * 480000)), m.group(2));
         assertEquals(clipped16, Long.parseLong(m.group(3)));
+    }
+    /** The blocks an app hands over: input's frames from start to end in blocks of blockFrames, processed in place. */
+    private static void play(float[] samples, int from, int to, int channels, int rate, int blockFrames) {
+        for (int start = from; start < to; start += blockFrames * channels) {
+            float[] block = Arrays.copyOfRange(samples, start, Math.min(to, start + blockFrames * channels));
+            Corvassa.processAudio(block, channels, rate);
+            System.arraycopy(block, 0, samples, start, block.length);
+        }
+    }
+
+    /**
+     * --warm-up against an app that plays the file's first seconds (all of it
+     * when it is shorter) once, drops that, and plays the file again on the
+     * same processor: bit for bit, and not what a fresh chain gives. The
+     * summary says what ran first.
+     */
+    @ParameterizedTest
+    @CsvSource({"0.01, 100, 480, 'warm-up: the first 0.01 s ran through the chain once before this pass'",
+            "0.5, 333, 4800, 'warm-up: the whole input (0.10 s) ran through the chain once'"})
+    void warmUpPlaysTheFirstSecondsOnceBeforeThePass(String seconds, int block, int warmFrames, String summary)
+            throws Exception {
+        Path config = Files.writeString(dir.resolve("warm.conf"), "bass_boost 1.5\neq2 0.8\nvolume_boost 0.4\n");
+        int channels = 2;
+        int rate = 48000;
+        float[] input = signal(4800, channels, 16, 0.5);
+        Path in = dir.resolve("in.wav");
+        WavFiles.write(in, 16, channels, rate, input);
+        Path warmed = dir.resolve("warmed.wav");
+        String printed = runInProcess("--config", config.toString(), "--block", String.valueOf(block), "--warm-up",
+                seconds, in.toString(), warmed.toString());
+        assertTrue(printed.contains(summary), printed);
+
+        Corvassa.destroyAudioProcessor();
+        Corvassa.updateAudioParams(2, 2, 2, 2, 2, 2, null);
+        Corvassa.initAudioProcessor(config.toString(), "");
+        play(input.clone(), 0, warmFrames * channels, channels, rate, block);
+        float[] expected = input.clone();
+        play(expected, 0, expected.length, channels, rate, block);
+        Corvassa.destroyAudioProcessor();
+        assertArrayEquals(bitsOf(expected), bitsOf(WavFiles.read(warmed)));
+
+        float[] fresh = reference(input, channels, rate, block, config.toString(), "", null, null);
+        assertFalse(Arrays.equals(bitsOf(fresh), bitsOf(expected)), "a warm chain differs from a fresh one");
     }
 }

@@ -138,4 +138,76 @@ class ResponseToolTest {
         }
         for (int i = 0; i < colors.length; i++) assertTrue(legendPixels[i] > 10, "legend entry " + i);
     }
+    /** Runs the tool in the process; fails the test on a status other than 0. */
+    private static void respond(String... args) {
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        int status = ResponseTool.run(args, new PrintStream(new ByteArrayOutputStream()), new PrintStream(err, true));
+        assertEquals(0, status, err.toString(StandardCharsets.UTF_8));
+    }
+
+    /** Column c of a CSV file the tool wrote (0: the frequencies), the header first. */
+    private static List<String> column(Path csv, int c) throws Exception {
+        List<String> cells = new ArrayList<>();
+        for (String line : Files.readAllLines(csv)) cells.add(line.split(",")[c]);
+        return cells;
+    }
+
+    /**
+     * --raw-defaults draws what corvassa-render runs without a config file:
+     * the measurement's own signal (two seconds of silence, then the impulse
+     * in the middle of a block) rendered by the render tool gives the same
+     * curve to the last printed digit, and it is far from the mapped defaults.
+     */
+    @Test
+    void rawDefaultsAreWhatTheRenderRunsWithoutAConfigFile() throws Exception {
+        int rate = 48000;
+        respond("--raw-defaults", "--csv", dir.resolve("raw.csv").toString(), dir.resolve("raw.png").toString());
+        respond("--csv", dir.resolve("mapped.csv").toString(), dir.resolve("mapped.png").toString());
+
+        int settle = (int) Math.ceil(2.0 * rate / 480) * 480;
+        float[] signal = new float[settle + 240 + (1 << 17)];
+        signal[settle + 240] = ResponseMeasurement.IMPULSE;
+        Path in = dir.resolve("impulse.wav");
+        Path out = dir.resolve("impulse-rendered.wav");
+        WavWriter.write(in, signal, 1, rate, WavWriter.Format.FLOAT32);
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        assertEquals(0, RenderTool.run(new String[] {"-q", in.toString(), out.toString()},
+                new PrintStream(new ByteArrayOutputStream()), new PrintStream(err, true), false), err.toString());
+        float[] rendered = WavFiles.read(out);
+        float[] response = Arrays.copyOfRange(rendered, settle + 240, rendered.length);
+        double[] frequencies = ResponseMeasurement.logFrequencies(20, rate / 2.0, ResponseMeasurement.POINTS);
+        double[] db = ResponseMeasurement.magnitudeDb(response, frequencies, rate);
+
+        List<String> raw = column(dir.resolve("raw.csv"), 1);
+        List<String> mapped = column(dir.resolve("mapped.csv"), 1);
+        assertEquals("whole_chain_db", raw.get(0));
+        double apart = 0;
+        for (int i = 0; i < db.length; i++) {
+            assertEquals(String.format(java.util.Locale.ROOT, "%.4f", db[i]), raw.get(i + 1), frequencies[i] + " Hz");
+            apart = Math.max(apart, Math.abs(Double.parseDouble(mapped.get(i + 1)) - db[i]));
+        }
+        assertTrue(apart > 10, "the mapped defaults lie " + apart + " dB from the raw ones at most");
+    }
+
+    /**
+     * --compare B.conf adds B's whole chain as its own run draws it
+     * (--config B.conf), while the first curve stays the run's own, --eq
+     * included.
+     */
+    @Test
+    void compareOverlaysTheSecondConfigAsItsOwnRunDrawsIt() throws Exception {
+        Path a = Files.writeString(dir.resolve("a.conf"), "bass_boost 0.5\neq3 0.3\n");
+        Path b = Files.writeString(dir.resolve("b.conf"), "treble_boost 0.4\neq8 1.5\nvolume_boost 0.3\n");
+        respond("--config", a.toString(), "--eq", "0.7", "--compare", b.toString(), "--csv",
+                dir.resolve("both.csv").toString(), dir.resolve("both.png").toString());
+        respond("--config", a.toString(), "--eq", "0.7", "--csv", dir.resolve("a.csv").toString(),
+                dir.resolve("a.png").toString());
+        respond("--config", b.toString(), "--csv", dir.resolve("b.csv").toString(), dir.resolve("b.png").toString());
+        List<String> first = column(dir.resolve("both.csv"), 1);
+        List<String> second = column(dir.resolve("both.csv"), 2);
+        assertEquals("compared_b.conf_db", second.get(0));
+        assertEquals(column(dir.resolve("a.csv"), 1), first);
+        assertEquals(column(dir.resolve("b.csv"), 1).subList(1, first.size()), second.subList(1, second.size()));
+        assertFalse(first.subList(1, first.size()).equals(second.subList(1, second.size())));
+    }
 }
