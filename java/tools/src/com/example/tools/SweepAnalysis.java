@@ -39,6 +39,7 @@ final class SweepAnalysis {
     /** The harmonics whose sum is the THD. */
     static final int HIGHEST_HARMONIC = 5;
     private static final double PRE_SECONDS = 0.001;
+    private static final double HARMONIC_HALF_SECONDS = 0.25;
     private static final double PAD_SECONDS = 0.01;
     private static final double MARKER_SEARCH = 0.05;   // the second marker's distance may be 5 % off
     private static final int SINC_HALF_WIDTH = 32;
@@ -64,7 +65,7 @@ final class SweepAnalysis {
         double[] noiseDb;     // per octave, in the response's dB
         double[] snrDb;
         double sweepAt;       // seconds into the recording
-        double delay;         // seconds from the sweep file's timing to the response's peak in the recording
+        double delay;         // seconds: the file's start in the recording, plus the response's peak
         double clockPpm;      // how much faster the recorder's clock runs, parts per million
         boolean clockCorrected;
         double gateMs;
@@ -141,7 +142,8 @@ final class SweepAnalysis {
         int zero = pad + ns - 1;
         int peak = peak(h, zero - (int) (0.002 * rate), zero + (int) (0.05 * rate));
         int refPeak = peak(ref, ns - 1 - (int) (0.002 * rate), ns - 1 + (int) (0.002 * rate));
-        r.delay = (first - sweep.firstMarker() + (peak - zero) - (refPeak - (ns - 1))) / rate;
+        // Where the file's start lies in the recording, on the recorder's clock, plus the response's own delay.
+        r.delay = (first - sweep.firstMarker() * ratio + (peak - zero) - (refPeak - (ns - 1))) / rate;
 
         int pre = (int) Math.round(PRE_SECONDS * rate);
         int gate = (int) Math.round(gateMs / 1000 * rate);
@@ -180,11 +182,12 @@ final class SweepAnalysis {
         r.thdPercent = new double[count];
         double[] sum = new double[count];
         for (int k = 2; k <= HIGHEST_HARMONIC; k++) {
-            // Each harmonic's window stays clear of its neighbours, which lie L ln(k+1) and L ln(k-1) away.
-            int kPre = (int) Math.min(pre, 0.4 * l * rate * Math.log((k + 1) / (double) k));
-            int kGate = (int) Math.min(gate, 0.4 * l * rate * Math.log(k / (double) (k - 1)));
+            // A harmonic's response has a constant phase of its own (sin^2 is a cosine), so its impulse
+            // response spreads to both sides: the window reaches as far each way as its neighbours allow,
+            // the nearer of which lies L ln((k+1)/k) away.
+            int half = (int) Math.min(0.45 * l * rate * Math.log((k + 1) / (double) k), HARMONIC_HALF_SECONDS * rate);
             int at = (int) Math.round(peak - l * rate * Math.log(k));
-            double[][][] pair = gatedPair(ref, refPeak, h, at, kPre, kGate, points);
+            double[][][] pair = gatedPair(ref, refPeak, h, at, half, half, points);
             Smoother harmonic = new Smoother(divide(pair[1], pair[0]), binHz);
             for (int i = 0; i < count; i++) {
                 double f = r.frequencies[i];
