@@ -52,25 +52,27 @@ final class MeasureReport {
         lines.add(noise + "  dB (the response's scale)");
         lines.add(snr + "  dB");
         if (r.thdPercent != null) {
-            int worst = -1;
-            for (int i = 0; i < r.thdPercent.length; i++) {
-                if (within(i) && (worst < 0 || r.thdPercent[i] > r.thdPercent[worst])) worst = i;
+            StringBuilder thd = new StringBuilder();
+            for (double f : new double[] {100, 1000, 5000}) {
+                int i = nearest(f);
+                if (i < 0 || Double.isNaN(r.thdPercent[i])) continue;
+                thd.append(thd.length() == 0 ? "" : ", ").append(String.format(Locale.ROOT, "%.2f %% (%.1f dB) at %s",
+                        r.thdPercent[i], 20 * Math.log10(r.thdPercent[i] / 100), FitReport.hz(r.frequencies[i])));
             }
-            if (worst >= 0) {
-                lines.add(String.format(Locale.ROOT, "THD:      at most %.2f %% (%.1f dB) at %s, %s to %s", r.thdPercent[worst],
-                        20 * Math.log10(r.thdPercent[worst] / 100), FitReport.hz(r.frequencies[worst]),
-                        FitReport.hz(sweep.from), FitReport.hz(thdTop())));
-            }
+            if (thd.length() > 0) lines.add("THD:      " + thd);
         }
         return lines;
     }
 
-    private boolean within(int i) {
-        return !Double.isNaN(r.thdPercent[i]) && r.frequencies[i] >= SweepAnalysis.lowestReliable(r.gateMs);
-    }
-
-    private double thdTop() {
-        return Math.min(sweep.to, SweepSignal.TOP_OF_RATE * sweep.rate / 2) / 2;
+    /** The output point nearest f, or -1 when f lies outside them. */
+    private int nearest(double f) {
+        double[] x = r.frequencies;
+        if (f < x[0] || f > x[x.length - 1]) return -1;
+        int best = 0;
+        for (int i = 1; i < x.length; i++) {
+            if (Math.abs(Math.log(x[i] / f)) < Math.abs(Math.log(x[best] / f))) best = i;
+        }
+        return best;
     }
 
     private String clock() {
@@ -156,13 +158,13 @@ final class MeasureReport {
                 h3[i] = r.db[i] + r.harmonicDb[1][i];
                 thd[i] = r.db[i] + 20 * Math.log10(r.thdPercent[i] / 100);
             }
-            curves.add(new ResponsePlot.Curve("2nd harmonic" + worst(r.harmonicDb[0]), new Color(255, 127, 14), 1.5f,
+            curves.add(new ResponsePlot.Curve("2nd harmonic" + atOneKilohertz(r.harmonicDb[0]), new Color(255, 127, 14), 1.5f,
                     false, h2));
-            curves.add(new ResponsePlot.Curve("3rd harmonic" + worst(r.harmonicDb[1]), new Color(44, 160, 44), 1.5f,
+            curves.add(new ResponsePlot.Curve("3rd harmonic" + atOneKilohertz(r.harmonicDb[1]), new Color(44, 160, 44), 1.5f,
                     false, h3));
             double[] thdDb = new double[n];
             for (int i = 0; i < n; i++) thdDb[i] = 20 * Math.log10(r.thdPercent[i] / 100);
-            curves.add(new ResponsePlot.Curve("THD" + worst(thdDb), new Color(214, 39, 40), 1.5f, true, thd));
+            curves.add(new ResponsePlot.Curve("THD" + atOneKilohertz(thdDb), new Color(214, 39, 40), 1.5f, true, thd));
         }
         String title = "Corvassa measurement of " + recordingName + " with " + sweepName;
         String subtitle = how() + String.format(Locale.ROOT, "; delay %.2f ms; clock %+.1f ppm", r.delay * 1000,
@@ -172,15 +174,11 @@ final class MeasureReport {
                 subtitle, r.frequencies, curves);
     }
 
-    /** " (at most -32.1 dB, 2.48 % at 1.2 kHz)" over the frequencies the gate resolves. */
-    private String worst(double[] relativeDb) {
-        int worst = -1;
-        for (int i = 0; i < relativeDb.length; i++) {
-            if (Double.isNaN(relativeDb[i]) || r.frequencies[i] < SweepAnalysis.lowestReliable(r.gateMs)) continue;
-            if (worst < 0 || relativeDb[i] > relativeDb[worst]) worst = i;
-        }
-        if (worst < 0) return "";
-        return String.format(Locale.ROOT, " (at most %.1f dB, %.2f %% at %s)", relativeDb[worst],
-                100 * Math.pow(10, relativeDb[worst] / 20), FitReport.hz(r.frequencies[worst]));
+    /** " (-45.1 dB, 0.56 % at 1 kHz)": the level relative to the response at 1 kHz. */
+    private String atOneKilohertz(double[] relativeDb) {
+        int i = nearest(1000);
+        if (i < 0 || Double.isNaN(relativeDb[i])) return "";
+        return String.format(Locale.ROOT, " (%.1f dB, %.2f %% at 1 kHz)", relativeDb[i],
+                100 * Math.pow(10, relativeDb[i] / 20));
     }
 }

@@ -39,7 +39,9 @@ final class SweepAnalysis {
     /** The harmonics whose sum is the THD. */
     static final int HIGHEST_HARMONIC = 5;
     private static final double PRE_SECONDS = 0.001;
-    private static final double HARMONIC_HALF_SECONDS = 0.25;
+    /** Harmonics are read up to this fraction of the sweep's end, below its fade-out. */
+    static final double HARMONIC_TOP = 0.9;
+    private static final double HARMONIC_HALF_SECONDS = 0.05;
     private static final double PAD_SECONDS = 0.01;
     private static final double MARKER_SEARCH = 0.05;   // the second marker's distance may be 5 % off
     private static final int SINC_HALF_WIDTH = 32;
@@ -183,15 +185,15 @@ final class SweepAnalysis {
         double[] sum = new double[count];
         for (int k = 2; k <= HIGHEST_HARMONIC; k++) {
             // A harmonic's response has a constant phase of its own (sin^2 is a cosine), so its impulse
-            // response spreads to both sides: the window reaches as far each way as its neighbours allow,
-            // the nearer of which lies L ln((k+1)/k) away.
+            // response spreads to both sides: the window reaches 50 ms each way, or less when the nearer
+            // neighbour, L ln((k+1)/k) away, is closer. A longer one would take in more noise.
             int half = (int) Math.min(0.45 * l * rate * Math.log((k + 1) / (double) k), HARMONIC_HALF_SECONDS * rate);
             int at = (int) Math.round(peak - l * rate * Math.log(k));
             double[][][] pair = gatedPair(ref, refPeak, h, at, half, half, points);
             Smoother harmonic = new Smoother(divide(pair[1], pair[0]), binHz);
             for (int i = 0; i < count; i++) {
                 double f = r.frequencies[i];
-                if (k * f > top) {
+                if (k * f > top * HARMONIC_TOP) {
                     r.harmonicDb[k - 2][i] = Double.NaN;
                     continue;
                 }
@@ -201,7 +203,7 @@ final class SweepAnalysis {
             }
         }
         for (int i = 0; i < count; i++) {
-            r.thdPercent[i] = 2 * r.frequencies[i] > top ? Double.NaN : 100 * Math.sqrt(sum[i]);
+            r.thdPercent[i] = 2 * r.frequencies[i] > top * HARMONIC_TOP ? Double.NaN : 100 * Math.sqrt(sum[i]);
         }
     }
 
