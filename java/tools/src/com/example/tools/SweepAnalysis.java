@@ -122,30 +122,17 @@ final class SweepAnalysis {
         double[] y = r.clockCorrected ? resample(recording, first, ratio, start, pad + ns + decay)
                 : shifted(recording, (int) Math.round(first) - sweep.firstMarker() + start, pad + ns + decay);
 
-        double[] s = sweep.sweep();
         double l = sweep.rateConstant();
-        double[] inv = new double[ns];
-        for (int n = 0; n < ns; n++) inv[n] = s[ns - 1 - n] * Math.exp(-n / (rate * l));
-        int size = Spectra.powerOfTwoAtLeast((long) y.length + ns);
-        double[][] z = Spectra.pair(size, y, s);
-        Spectra.forward(z);
-        double[][] w = Spectra.pair(size, inv, null);
-        Spectra.forward(w);
-        for (int k = 0; k < size; k++) {
-            double re = z[0][k] * w[0][k] - z[1][k] * w[1][k];
-            double im = z[0][k] * w[1][k] + z[1][k] * w[0][k];
-            z[0][k] = re;
-            z[1][k] = im;
-        }
-        Spectra.inverse(z);
-        double[] h = z[0];     // the recording deconvolved
-        double[] ref = z[1];   // the sweep deconvolved: the loopback
+        double[][] deconvolved = deconvolve(y, sweep.sweep(), l);
+        double[] h = deconvolved[0];     // the path's impulse response (circular: the harmonics' wrap to the end)
+        double[] ref = deconvolved[1];   // the sweep's own: the band limit alone
 
-        int zero = pad + ns - 1;
-        int peak = peak(h, zero - (int) (0.002 * rate), zero + (int) (0.05 * rate));
-        int refPeak = peak(ref, ns - 1 - (int) (0.002 * rate), ns - 1 + (int) (0.002 * rate));
+        int zero = pad;
+        int reach = (int) (0.002 * rate);
+        int peak = peak(h, zero - reach, zero + (int) (0.05 * rate));
+        int refPeak = peak(ref, -reach, reach);
         // Where the file's start lies in the recording, on the recorder's clock, plus the response's own delay.
-        r.delay = (first - sweep.firstMarker() * ratio + (peak - zero) - (refPeak - (ns - 1))) / rate;
+        r.delay = (first - sweep.firstMarker() * ratio + (peak - zero) - refPeak) / rate;
 
         int pre = (int) Math.round(PRE_SECONDS * rate);
         int gate = (int) Math.round(gateMs / 1000 * rate);
@@ -175,6 +162,103 @@ final class SweepAnalysis {
 
         if (distortion) harmonics(r, h, ref, refPeak, peak, l, pre, gate, points, binHz, top, linear);
         return r;
+    }
+
+    /**
+     * The recording's and the sweep's own deconvolution: y and the sweep are
+     * transformed together, y is filtered by the inverse filter and divided
+     * by what the inverse filter makes of the sweep (R, the loopback; where R
+     * falls 60 dB below its peak, outside the sweep, the division fades out),
+     * and both are band-limited by a causal high-pass at half the sweep's
+     * start, so that the band edge rings after the response's peak, inside
+     * the gate, rather than before it. Returns {path, band limit}, circular,
+     * lag 0 at index 0.
+     */
+    private double[][] deconvolve(double[] y, double[] s, double l) {
+        int ns = s.length;
+        double[] inv = new double[ns];
+        for (int n = 0; n < ns; n++) inv[n] = s[ns - 1 - n] * Math.exp(-n / (rate * l));
+        int size = Spectra.powerOfTwoAtLeast((long) y.length + ns);
+        double[][] z = Spectra.pair(size, y, s);
+        Spectra.forward(z);
+        double[][] w = Spectra.pair(size, inv, null);
+        Spectra.forward(w);
+        double largest = 0;
+        for (int k = 0; k <= size / 2; k++) {
+            int m = (size - k) & (size - 1);
+            double sRe = (z[1][k] + z[1][m]) / 2;
+            double sIm = (z[0][m] - z[0][k]) / 2;
+            double rRe = sRe * w[0][k] - sIm * w[1][k];
+            double rIm = sRe * w[1][k] + sIm * w[0][k];
+            largest = Math.max(largest, rRe * rRe + rIm * rIm);
+        }
+        double floor = largest * 1e-6;
+        double[][] band = bandLimit(sweep.from / 2);
+        for (int k = 0; k <= size / 2; k++) {
+            int m = (size - k) & (size - 1);
+            double yRe = (z[0][k] + z[0][m]) / 2;
+            double yIm = (z[1][k] - z[1][m]) / 2;
+            double sRe = (z[1][k] + z[1][m]) / 2;
+            double sIm = (z[0][m] - z[0][k]) / 2;
+            double wRe = w[0][k];
+            double wIm = w[1][k];
+            double rRe = sRe * wRe - sIm * wIm;           // R = S W
+            double rIm = sRe * wIm + sIm * wRe;
+            double aRe = yRe * wRe - yIm * wIm;           // Y W
+            double aIm = yRe * wIm + yIm * wRe;
+            double d = rRe * rRe + rIm * rIm + floor;
+            double pRe = (aRe * rRe + aIm * rIm) / d;     // Y W conj(R) / (|R|^2 + floor)
+            double pIm = (aIm * rRe - aRe * rIm) / d;
+            double q = (rRe * rRe + rIm * rIm) / d;       // the same for the sweep itself: real
+            double[] b = highPassAt(band, 2 * Math.PI * k / size);
+            double hRe = pRe * b[0] - pIm * b[1];
+            double hIm = pRe * b[1] + pIm * b[0];
+            double gRe = q * b[0];
+            double gIm = q * b[1];
+            // Both results are real: pack them as h + i g, bin m the conjugates of bin k.
+            z[0][k] = hRe - gIm;
+            z[1][k] = hIm + gRe;
+            z[0][m] = hRe + gIm;
+            z[1][m] = -hIm + gRe;
+        }
+        Spectra.inverse(z);
+        return z;
+    }
+
+    /** A fourth-order Butterworth high-pass at f (two cookbook sections): b0 b1 b2 a0 a1 a2 each. */
+    private double[][] bandLimit(double f) {
+        double w = 2 * Math.PI * f / rate;
+        double c = Math.cos(w);
+        double[][] sections = new double[2][];
+        double[] qs = {0.5411961, 1.3065630};
+        for (int i = 0; i < 2; i++) {
+            double alpha = Math.sin(w) / (2 * qs[i]);
+            sections[i] = new double[] {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha};
+        }
+        return sections;
+    }
+
+    /** The sections' response at w radians a sample, {re, im}. */
+    private static double[] highPassAt(double[][] sections, double w) {
+        double c1 = Math.cos(w);
+        double s1 = -Math.sin(w);
+        double c2 = c1 * c1 - s1 * s1;
+        double s2 = 2 * c1 * s1;
+        double re = 1;
+        double im = 0;
+        for (double[] k : sections) {
+            double nRe = k[0] + k[1] * c1 + k[2] * c2;
+            double nIm = k[1] * s1 + k[2] * s2;
+            double dRe = k[3] + k[4] * c1 + k[5] * c2;
+            double dIm = k[4] * s1 + k[5] * s2;
+            double d = dRe * dRe + dIm * dIm;
+            double qRe = (nRe * dRe + nIm * dIm) / d;
+            double qIm = (nIm * dRe - nRe * dIm) / d;
+            double r = re * qRe - im * qIm;
+            im = re * qIm + im * qRe;
+            re = r;
+        }
+        return new double[] {re, im};
     }
 
     private void harmonics(Result r, double[] h, double[] ref, int refPeak, int peak, double l, int pre, int gate,
@@ -314,12 +398,11 @@ final class SweepAnalysis {
         return denominator >= 0 ? t : t + 0.5 * (a - d) / denominator;
     }
 
+    /** The lag from..to (indices taken circularly) at which |x| is largest. */
     private static int peak(double[] x, int from, int to) {
-        from = Math.max(0, from);
-        to = Math.min(x.length - 1, to);
         int best = from;
         for (int t = from; t <= to; t++) {
-            if (Math.abs(x[t]) > Math.abs(x[best])) best = t;
+            if (Math.abs(x[Math.floorMod(t, x.length)]) > Math.abs(x[Math.floorMod(best, x.length)])) best = t;
         }
         return best;
     }
@@ -392,10 +475,8 @@ final class SweepAnalysis {
         double[][] z = new double[2][points];
         for (int t = -pre; t <= gate; t++) {
             double w = gateWindow(t, pre, gate);
-            int ia = aPeak + t;
-            int ib = bPeak + t;
-            if (ia >= 0 && ia < a.length) z[0][t + pre] = a[ia] * w;
-            if (ib >= 0 && ib < b.length) z[1][t + pre] = b[ib] * w;
+            z[0][t + pre] = a[Math.floorMod(aPeak + t, a.length)] * w;
+            z[1][t + pre] = b[Math.floorMod(bPeak + t, b.length)] * w;
         }
         Spectra.forward(z);
         return Spectra.split(z);

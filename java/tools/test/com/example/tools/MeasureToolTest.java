@@ -137,7 +137,7 @@ class MeasureToolTest {
      * is recovered; a long gate keeps its comb in.
      */
     @ParameterizedTest
-    @CsvSource({"5, 5, 400, 1.0", "10, 10, 200, 0.5", "12, 10, 200, 0.5"})
+    @CsvSource({"5, 5, 400, 0.5", "5, 5, 600, 0.2", "10, 10, 200, 0.5", "12, 10, 300, 0.2"})
     void theGateLeavesOutAReflection(double reflectionMs, double gateMs, double reliableHz, double allowedDb)
             throws Exception {
         Path sweep = dir.resolve("sweep.wav");
