@@ -65,7 +65,7 @@ public final class MeasureTool implements Callable<Integer> {
     }
 
     /** corvassa-measure sweep: the signal to play. */
-    @Command(name = "sweep", mixinStandardHelpOptions = true, versionProvider = Version.class, sortOptions = false,
+    @Command(name = "sweep", mixinStandardHelpOptions = true, versionProvider = MeasureTool.ToolVersion.class, sortOptions = false,
             usageHelpAutoWidth = true,
             description = {
                 "Writes an exponential sine sweep as a 24-bit WAV to play on the device: lead-in silence, a timing"
@@ -157,7 +157,8 @@ public final class MeasureTool implements Callable<Integer> {
     }
 
     /** corvassa-measure analyse: a recording of the sweep into a response. */
-    @Command(name = "analyse", aliases = "analyze", mixinStandardHelpOptions = true, versionProvider = Version.class,
+    @Command(name = "analyse", aliases = "analyze", mixinStandardHelpOptions = true,
+            versionProvider = MeasureTool.ToolVersion.class,
             sortOptions = false, usageHelpAutoWidth = true,
             description = {
                 "Finds the sweep in RECORDING.wav, deconvolves it with the sweep's inverse filter, gates the"
@@ -390,6 +391,14 @@ public final class MeasureTool implements Callable<Integer> {
                 if (at == all.length) break;
             }
             return at == all.length ? all : java.util.Arrays.copyOf(all, at);
+        }
+    }
+
+    /** The subcommands' --version names the tool, not the subcommand. */
+    static final class ToolVersion implements picocli.CommandLine.IVersionProvider {
+        @Override
+        public String[] getVersion() {
+            return new String[] {NAME + " " + Version.NUMBER + " (Corvassa)"};
         }
     }
 

@@ -297,4 +297,34 @@ class MeasureToolTest {
             if (channels == 2) assertEquals(0, peak[0]);
         }
     }
+
+    /** The launcher in build/bin, run as a person runs it: a sweep, its analysis, and no subcommand at all. */
+    @Test
+    void theLauncherRunsBothSubcommands() throws Exception {
+        Path sweep = dir.resolve("short.wav");
+        Path response = dir.resolve("short.txt");
+        String[][] runs = {
+            {"sweep", "--seconds", "2", sweep.toString()},
+            {"analyse", "--sweep", sweep.toString(), sweep.toString(), "-o", response.toString()},
+            {},
+            {"analyse", "--version"}};
+        int[] statuses = {0, 0, 2, 0};
+        String[] printed = {"wrote " + sweep, "wrote " + response, "", "corvassa-measure "};
+        for (int i = 0; i < runs.length; i++) {
+            List<String> command = new ArrayList<>(List.of(
+                    Path.of(System.getProperty("corvassa.bin"), MeasureTool.NAME).toString()));
+            command.addAll(List.of(runs[i]));
+            Process p = new ProcessBuilder(command).start();
+            String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+            String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
+            assertEquals(statuses[i], p.waitFor(), err);
+            assertTrue(out.contains(printed[i]), out);
+            if (statuses[i] != 0) {
+                assertEquals("corvassa-measure: give a subcommand, sweep or analyse (--help for usage)\n", err);
+            } else {
+                assertEquals("", err);
+            }
+        }
+        assertTrue(read(response).at(1000) == 0);
+    }
 }
