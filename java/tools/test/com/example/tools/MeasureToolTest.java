@@ -105,22 +105,25 @@ class MeasureToolTest {
      * The known filters recovered within 0.3 dB from 50 Hz to 16 kHz (level
      * free), through an unknown gain, a delay, noise at -60 dBFS and a
      * recorder whose clock runs off the player's; the delay and the clock
-     * found.
+     * found. Without noise within 0.05 dB: nothing of the sweep's own band
+     * edge is left in the response (it rings after the peak, inside the gate).
      */
     @ParameterizedTest
-    @CsvSource({"0", "40", "-250"})
-    void recoversAKnownSpeakerWithinAThirdOfADecibel(double clockPpm) throws Exception {
+    @CsvSource({"0, -60, 0.3", "40, -60, 0.3", "-250, -60, 0.3", "0, -400, 0.05"})
+    void recoversAKnownSpeakerWithinAThirdOfADecibel(double clockPpm, double noiseDbfs, double allowedDb)
+            throws Exception {
         Path sweep = dir.resolve("sweep.wav");
         SweepSignal signal = sweep(sweep);
         SimulatedSpeaker speaker = SimulatedSpeaker.phone(48000);
         speaker.clockPpm = clockPpm;
+        speaker.noiseDbfs = noiseDbfs;
         Path recording = dir.resolve("recording.wav");
         WavFiles.write(recording, 0, 1, 48000, speaker.record(signal));
         Path response = dir.resolve("speaker.txt");
         Result r = analyse(sweep, recording, response, "--gate", "300", "--smooth", "none");
         assertEquals(0, r.status, r.err);
         double error = worstError(read(response), speaker::filtersDb, 50, 16000);
-        assertTrue(error <= 0.3, "worst error " + error + " dB\n" + r.out);
+        assertTrue(error <= allowedDb, "worst error " + error + " dB\n" + r.out);
         Matcher delay = DELAY.matcher(r.out);
         assertTrue(delay.find(), r.out);
         assertEquals(23.4, Double.parseDouble(delay.group(1)), 0.2, r.out);
