@@ -2,7 +2,6 @@ package com.example.tools;
 
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
@@ -32,9 +31,6 @@ import picocli.CommandLine.ParentCommand;
             "  corvassa-fit --measured speaker.txt --target target.csv -o speaker.conf"})
 public final class MeasureTool implements Callable<Integer> {
     static final String NAME = "corvassa-measure";
-    /** A recording may run this long beyond the sweep file (the recorder started early, stopped late). */
-    static final double MAX_EXTRA_SECONDS = 60;
-    private static final double CLIP_LEVEL = 0.999;
 
     private PrintStream out;
     private PrintStream err;
@@ -309,88 +305,22 @@ public final class MeasureTool implements Callable<Integer> {
         }
 
         private SweepSignal readSweep() throws IOException, CommandLines.BadInput {
-            Path file = Path.of(sweepPath);
-            SweepSignal sweep;
             try {
-                if (Files.isDirectory(file)) throw new IOException("it is a folder");
-                sweep = SweepFile.describedBy(file);
-            } catch (IOException e) {
-                throw new IOException("cannot read " + sweepPath + ": " + PlainReason.of(e), e);
+                return MeasureInputs.sweep(Path.of(sweepPath), sweepPath);
+            } catch (MeasureInputs.Unusable e) {
+                throw new CommandLines.BadInput(e.getMessage());
             }
-            if (sweep == null) {
-                throw new CommandLines.BadInput(sweepPath + ": not a sweep written by corvassa-measure sweep (it"
-                        + " carries no description of one)");
-            }
-            float[] samples;
-            try (WavSource source = WavSource.open(file)) {
-                samples = readAll(source, sweepPath, source.frames());
-                if (source.channels() != sweep.channels || source.sampleRate() != sweep.rate) samples = null;
-            } catch (IOException e) {
-                throw new IOException("cannot read " + sweepPath + ": " + PlainReason.of(e), e);
-            }
-            float[] expected = sweep.frames();
-            boolean same = samples != null && samples.length == expected.length;
-            for (int i = 0; same && i < expected.length; i++) same = samples[i] == expected[i];
-            if (!same) {
-                throw new CommandLines.BadInput(sweepPath + ": its samples are not the sweep its description names"
-                        + " (edited or converted since it was written?)");
-            }
-            return sweep;
         }
 
         private float[] readRecording(SweepSignal sweep) throws IOException, CommandLines.BadInput {
-            try (WavSource source = WavSource.open(Path.of(recordingPath))) {
-                if (source.sampleRate() != sweep.rate) {
-                    throw new CommandLines.BadInput(recordingPath + ": recorded at " + source.sampleRate()
-                            + " Hz, the sweep is at " + sweep.rate + " Hz: record at the sweep's rate");
-                }
-                if (channel > source.channels()) {
-                    throw new CommandLines.BadInput("--channel " + channel + ": " + recordingPath + " has "
-                            + source.channels() + (source.channels() == 1 ? " channel" : " channels"));
-                }
-                long limit = sweep.length() + (long) (MAX_EXTRA_SECONDS * sweep.rate);
-                long frames = source.frames();
-                if (frames > limit) {
-                    throw new CommandLines.BadInput(String.format(Locale.ROOT, "%s: %.1f s long, more than %.0f s"
-                            + " beyond the sweep's %.1f s: trim it around the sweep", recordingPath,
-                            frames / (double) sweep.rate, MAX_EXTRA_SECONDS, sweep.length() / (double) sweep.rate));
-                }
-                float[] all = readAll(source, recordingPath, frames < 0 ? limit : frames);
-                int channels = source.channels();
-                float[] mono = new float[all.length / channels];
-                long clipped = 0;
-                for (int i = 0; i < mono.length; i++) {
-                    mono[i] = all[i * channels + channel - 1];
-                    if (Math.abs(mono[i]) >= CLIP_LEVEL) clipped++;
-                }
-                if (clipped > 0) {
-                    tool.err.println(String.format(Locale.ROOT, "%s: warning: %d samples of %s are at full scale"
-                            + " (%.3f %%): the recording is probably clipped, and the response and distortion with it;"
-                            + " record at a lower level", NAME, clipped, recordingPath, 100.0 * clipped / mono.length));
-                }
-                return mono;
-            } catch (IOException e) {
-                if (e.getMessage() != null && e.getMessage().startsWith("cannot read ")) throw e;
-                throw new IOException("cannot read " + recordingPath + ": " + PlainReason.of(e), e);
+            try {
+                MeasureInputs.Recording r = MeasureInputs.recording(Path.of(recordingPath), recordingPath, sweep,
+                        channel);
+                if (r.clipped > 0) tool.err.println(NAME + ": warning: " + r.clipWarning(recordingPath));
+                return r.samples;
+            } catch (MeasureInputs.Unusable e) {
+                throw new CommandLines.BadInput(e.getMessage());
             }
-        }
-
-        /** Every frame of a source (up to limit frames), interleaved. */
-        private static float[] readAll(WavSource source, String name, long limit) throws IOException {
-            int channels = source.channels();
-            if (limit * channels > Integer.MAX_VALUE - 8) throw new IOException(name + " is too long");
-            float[] all = new float[(int) (limit * channels)];
-            float[] block = new float[8192 * channels];
-            int at = 0;
-            for (;;) {
-                int n = source.read(block);
-                if (n <= 0) break;
-                int copy = Math.min(n * channels, all.length - at);
-                System.arraycopy(block, 0, all, at, copy);
-                at += copy;
-                if (at == all.length) break;
-            }
-            return at == all.length ? all : java.util.Arrays.copyOf(all, at);
         }
     }
 
