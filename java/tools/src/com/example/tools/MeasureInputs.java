@@ -40,6 +40,11 @@ public final class MeasureInputs {
         }
     }
 
+    /** Refuses a file that is not a sweep written by corvassa-measure sweep, as the analysis would. */
+    public static void checkSweep(Path file, String name) throws IOException, Unusable {
+        sweep(file, name);
+    }
+
     /** The sweep a file written by corvassa-measure sweep holds, checked against its samples. */
     static SweepSignal sweep(Path file, String name) throws IOException, Unusable {
         SweepSignal sweep;
