@@ -6,7 +6,8 @@
 BENCHMARK_JSON is Google Benchmark's JSON output (repetitions allowed: the
 least disturbed, i.e. smallest, figure of each case is used); COUNTS_JSON maps
 "mode channels signal" to instructions per frame; JVM_OUTPUT holds the
-"name value" lines of the JVM benchmarks (processAudio, one fit).
+"name value" lines of the JVM benchmarks (processAudio, one fit, one sweep
+analysis and the whole analyse command).
 """
 import json
 import re
@@ -110,6 +111,10 @@ def main(bench_json, counts_json, jvm_output):
           f" {100 * share:.1f} % of the call (< 5 %)")
     fit = float(jvm["fit_seconds"])
     check(fit < 5, f"one fit (examples/phone-speaker.txt, ten bands and volume, 48 kHz): {fit:.2f} s (< 5 s)")
+    analysis = float(jvm["measure_seconds"])
+    command = float(jvm["measure_command_seconds"])
+    check(analysis < 1, f"one analysis of a recorded 10 s sweep at 48 kHz (with the harmonics): {analysis:.2f} s"
+          f" (< 1 s); the whole corvassa-measure analyse command {command:.2f} s")
     return 0 if all(results) else 1
 
 

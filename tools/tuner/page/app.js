@@ -21,7 +21,7 @@ const state = {
   busy: 0,            // requests in flight
   // Fit to a target: the files chosen ({ name, text }), the curve fitted to
   // as the chart draws it ({ rate, name, db }), and the values before the fit.
-  fit: { target: null, measured: null, overlay: null, before: null },
+  fit: { target: null, measured: null, overlay: null, before: null, measuredCurve: null },
 };
 
 // --- Errors: one line, cleared by the next success ------------------------
@@ -192,6 +192,7 @@ function changed() {
 
 const EFFECT_COLORS = ["#d62728", "#1f77b4", "#17becf", "#7f7f7f", "#2ca02c"];
 const TARGET_COLOR = "#ff7f0e";
+const MEASURED_COLOR = "#8c564b";
 let chart = null;
 let curves = null;  // the last answer: frequencies and curves
 
@@ -225,15 +226,17 @@ function dbRange(u, min, max) {
   return uPlot.rangeNum(min, max, 0.1, true);
 }
 
-// The curves' names, the last of them the fit's target when `target` is set.
-function makeChart(names, rate, target) {
+// The curves' names, the last `overlays` of them drawn over the response (a
+// measurement analysed from a recording, the fit's target).
+function makeChart(names, rate, overlays) {
   if (chart) chart.destroy();
   const series = [{ label: "Hz", value: (u, v, s, idx) => legendValue(u, s, idx, (hz) => hz.toFixed(1) + " Hz") }];
   names.forEach((name, i) => {
-    const isTarget = target && i === names.length - 1;
+    const isTarget = i >= names.length - overlays;
+    const overlayColor = name.startsWith("measured") ? MEASURED_COLOR : TARGET_COLOR;
     series.push({
       label: name,
-      stroke: isTarget ? TARGET_COLOR : i === 0 ? "#000" : EFFECT_COLORS[i - 1],
+      stroke: isTarget ? overlayColor : i === 0 ? "#000" : EFFECT_COLORS[i - 1],
       width: i === 0 ? 2.5 : isTarget ? 2 : 1.5,
       dash: isTarget ? [8, 5] : name === "clarity" ? [6, 4] : undefined,
       value: (u, v, s, idx) => legendValue(u, s, idx, (db) => signed(db, 2).replace(/^-(0\.0+)$/, "$1") + " dB"),
@@ -262,13 +265,13 @@ async function drawResponse() {
     const answer = await request("/api/response", form({ effects: effects ? "1" : "0" }));
     if (serial !== state.curveSerial) return;  // a newer request is on its way
     const names = answer.curves.map((c) => c.name);
-    // The fit's target is drawn over the curves while the audio keeps the rate it was fitted at.
-    const overlay = state.fit.overlay && state.fit.overlay.rate === answer.rate ? state.fit.overlay : null;
-    if (overlay) names.push(overlay.name);
+    // The measurement and the fit's target are drawn over the curves while the audio keeps their rate.
+    const overlays = [state.fit.measuredCurve, state.fit.overlay].filter((o) => o && o.rate === answer.rate);
+    names.push(...overlays.map((o) => o.name));
     const note = state.raw && effects ? "; the raw defaults have no values to set one effect alone: whole chain only" : "";
     $("response-title").textContent = `Response at ${answer.rate} Hz (the audio's rate), small signal${note}`;
-    if (!chart || chart.shape !== answer.rate + ":" + names.join("|")) makeChart(names, answer.rate, overlay !== null);
-    chart.setData([answer.frequencies, ...answer.curves.map((c) => c.db), ...(overlay ? [overlay.db] : [])]);
+    if (!chart || chart.shape !== answer.rate + ":" + names.join("|")) makeChart(names, answer.rate, overlays.length);
+    chart.setData([answer.frequencies, ...answer.curves.map((c) => c.db), ...overlays.map((o) => o.db)]);
     curves = answer;
     clearError();
   } catch (e) {
@@ -561,6 +564,7 @@ async function chooseFitFile(which, file) {
   try {
     if (file.size > MAX_FIT_FILE) throw new Error(`${megabytes(file.size)}, larger than a fit file may be (2 MB)`);
     state.fit[which] = { name: file.name, text: await file.text() };
+    if (which === "measured") state.fit.measuredCurve = null;
     showFitFiles();
     if (state.fit.target) await fit();
   } catch (e) {
@@ -598,6 +602,29 @@ async function fit() {
     clearError();
   } catch (e) {
     showError("fit: " + e.message);
+  }
+}
+
+// A recording of corvassa-measure's sweep in place of a measurement file:
+// the sweep and then the recording go up as the audio does, the server
+// analyses the recording, and its response is the measurement the fit
+// corrects, drawn over the curves.
+async function chooseMeasureFile(part, file) {
+  try {
+    if (file.size > MAX_UPLOAD) throw new Error(`${megabytes(file.size)}, larger than the upload limit of 64 MB`);
+    const query = new URLSearchParams({ page: state.page, part, name: file.name });
+    const answer = await request("/api/measure?" + query, { method: "POST", body: file });
+    $(`fit-${part}-name`).textContent = file.name;
+    clearError();
+    if (part !== "recording") return;
+    state.fit.measured = { name: answer.name, text: answer.text };
+    state.fit.measuredCurve = { rate: answer.rate, name: answer.curve, db: answer.db };
+    showFitFiles();
+    $("fit-line").textContent = answer.line;
+    if (state.fit.target) await fit();
+    else drawResponse();
+  } catch (e) {
+    showError("measure: " + e.message);
   }
 }
 
@@ -711,10 +738,13 @@ function wire() {
     filePicker(`fit-${which}`, (file) => chooseFitFile(which, file));
     dropTarget($(`fit-${which}-drop`), (file) => chooseFitFile(which, file));
   }
+  for (const part of ["sweep", "recording"]) filePicker(`fit-${part}`, (file) => chooseMeasureFile(part, file));
   $("fit-measured-clear").addEventListener("click", () => {
     state.fit.measured = null;
+    state.fit.measuredCurve = null;
     showFitFiles();
     if (state.fit.target) fit();
+    else drawResponse();
   });
   $("fit-run").addEventListener("click", fit);
   for (const id of ["fit-range", "fit-headroom"]) {

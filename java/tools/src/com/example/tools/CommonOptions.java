@@ -8,6 +8,10 @@ import picocli.CommandLine.Option;
  * whether an existing output may be replaced.
  */
 final class CommonOptions {
+    /** -y's description, also for a tool that takes none of the other options. */
+    static final String OVERWRITE_HELP = "Replace an output file that exists. Without it an existing output is"
+            + " refused (exit status 1) and nothing is written.";
+
     @Option(names = "--device", order = 2, paramLabel = "TEXT",
             description = "Device text given to initAudioProcessor. Text containing \"Pad\" (case-sensitive)"
                     + " applies every effect's tablet factor when it maps its value. Default: \"\" (a phone).")
@@ -21,8 +25,6 @@ final class CommonOptions {
     @Option(names = {"-q", "--quiet"}, order = 32, description = "Print nothing but warnings and errors.")
     boolean quiet;
 
-    @Option(names = {"-y", "--overwrite"}, order = 33,
-            description = "Replace an output file that exists. Without it an existing output is refused (exit"
-                    + " status 1) and nothing is written.")
+    @Option(names = {"-y", "--overwrite"}, order = 33, description = OVERWRITE_HELP)
     boolean overwrite;
 }

@@ -38,6 +38,8 @@ public final class CorvassaCommand {
         add("response", "Measures the chain's small-signal frequency response and draws it as PNG (and CSV).",
                 ResponseTool::run);
         add("fit", "Fits the chain's values to a target curve and writes them as a config file.", FitTool::run);
+        add("measure", "Writes a sine sweep to play on a device and analyses its recording into a response.",
+                MeasureTool::run);
     }
 
     private static void add(String command, String summary, Tool tool) {

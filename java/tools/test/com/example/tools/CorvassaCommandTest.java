@@ -63,6 +63,27 @@ class CorvassaCommandTest {
         assertTrue(help.startsWith("Usage: corvassa " + command + " ["), help);
     }
 
+    /** corvassa measure is corvassa-measure, subcommands and messages under its name included. */
+    @Test
+    void measureIsItsTool() throws Exception {
+        for (String tool : List.of(CorvassaCommand.NAME, "corvassa-measure")) {
+            List<String> argv = new ArrayList<>();
+            if (tool.equals(CorvassaCommand.NAME)) argv.add("measure");
+            argv.addAll(List.of("sweep", "-q", "--seconds", "1", dir.resolve(tool + ".wav").toString()));
+            CommandLineTest.Run run = CommandLineTest.run(tool, argv, null);
+            assertEquals(0, run.status, run.err);
+        }
+        assertArrayEquals(Files.readAllBytes(dir.resolve("corvassa-measure.wav")),
+                Files.readAllBytes(dir.resolve("corvassa.wav")));
+        CommandLineTest.Run refused = corvassa("measure", "sweep", "--seconds", "1", dir.resolve("x.txt").toString());
+        assertEquals(2, refused.status);
+        assertTrue(refused.err.startsWith("corvassa measure: "), refused.err);
+        String existing = dir.resolve("corvassa.wav").toString();
+        assertEquals(1, corvassa("measure", "sweep", "-q", "--seconds", "2", existing).status);
+        assertArrayEquals(Files.readAllBytes(dir.resolve("corvassa-measure.wav")), Files.readAllBytes(Path.of(existing)));
+        assertEquals(0, corvassa("measure", "sweep", "-q", "-y", "--seconds", "2", existing).status);
+    }
+
     /** The options every tool takes have one description, and render and response share the chain's. */
     @Test
     void sharedOptionsMeanTheSameInEveryCommand() throws Exception {
@@ -83,18 +104,18 @@ class CorvassaCommandTest {
     void theCommandItself() throws Exception {
         CommandLineTest.Run help = corvassa("--help");
         assertEquals(0, help.status, help.err);
-        for (String command : List.of("render", "response", "fit")) {
+        for (String command : List.of("render", "response", "fit", "measure")) {
             assertTrue(help.outText().contains("\n  " + command + " "), help.outText());
         }
         assertTrue(corvassa("--version").outText().matches("corvassa \\d+\\.\\d+\\.\\d+ \\(Corvassa\\)\n"));
         assertEquals(corvassa("render", "--help").outText(), corvassa("help", "render").outText());
         String[][] refusals = {
-            {"", "corvassa: give a command: render, response or fit (--help for usage)"},
+            {"", "corvassa: give a command: render, response, fit or measure (--help for usage)"},
             {"rendr in.wav out.wav", "corvassa: unknown command \"rendr\" (did you mean render?) (--help for usage)"},
             {"RESPONSE", "corvassa: unknown command \"RESPONSE\" (did you mean response?) (--help for usage)"},
-            {"play", "corvassa: unknown command \"play\"; the commands are render, response or fit (--help for usage)"},
+            {"play", "corvassa: unknown command \"play\"; the commands are render, response, fit or measure (--help for usage)"},
             {"-q render", "corvassa: options go after the command (corvassa COMMAND [options]); the commands are"
-                    + " render, response or fit (--help for usage)"},
+                    + " render, response, fit or measure (--help for usage)"},
         };
         for (String[] refusal : refusals) {
             CommandLineTest.Run run = corvassa(refusal[0].isEmpty() ? new String[0] : refusal[0].split(" "));

@@ -108,6 +108,7 @@ public final class TunerServer {
         routes.put("/api/import", new Route("POST", this::importConfig));
         routes.put("/api/export", new Route("POST", this::export));
         routes.put("/api/fit", new Route("POST", this::fit));
+        routes.put("/api/measure", new Route("POST", this::measure));
         routes.put("/api/units", new Route("POST", this::units));
 
         try {
@@ -383,6 +384,40 @@ public final class TunerServer {
         Http.sendJson(exchange, new JsonText().floats("values", fit.answer.values).string("line", fit.answer.line)
                 .number("rate", fit.target.rate).string("name", fit.target.names.get(0))
                 .numbers("frequencies", fit.target.frequencies).numbers("db", fit.target.db.get(0)));
+    }
+
+    /**
+     * "Fit to target..." from a recording of corvassa-measure's sweep: the
+     * page uploads the sweep (part=sweep), then the recording
+     * (part=recording), each as the audio is uploaded; the analysis's text
+     * is the measurement the fit then corrects, and its curve is drawn.
+     */
+    private void measure(HttpExchange exchange) throws IOException, HttpError {
+        Map<String, String> query = Http.query(exchange);
+        String name = Http.clip(query.getOrDefault("name", "upload"));
+        String part = query.getOrDefault("part", "");
+        if (!part.equals("sweep") && !part.equals("recording")) throw new HttpError(400, "part= is sweep or recording");
+        Session session = workbench.session(query.get("page"));
+        Path file = workbench.scratchFile("measure");
+        try {
+            try {
+                Http.bodyToFile(exchange, MAX_UPLOAD_BYTES, file);
+            } catch (HttpError e) {
+                throw new HttpError(e.status, name + ": " + e.getMessage());
+            }
+            if (part.equals("sweep")) {
+                workbench.keepSweep(session, name, file);
+                file = null;  // kept for the recording
+                Http.sendJson(exchange, new JsonText().string("name", name));
+                return;
+            }
+            Workbench.Measured m = workbench.measure(session, name, file);
+            Http.sendJson(exchange, new JsonText().string("name", m.name).string("text", m.analysed.text)
+                    .string("line", m.analysed.summary).number("rate", m.curve.rate)
+                    .string("curve", m.curve.names.get(0)).numbers("db", m.curve.db.get(0)));
+        } finally {
+            if (file != null) Files.deleteIfExists(file);
+        }
     }
 
     private static TunerValues values(Map<String, String> fields) throws HttpError {

@@ -4,10 +4,12 @@ import com.example.tools.Chain;
 import com.example.tools.ChainSettings;
 import com.example.tools.DemoPiece;
 import com.example.tools.LevelMeter;
+import com.example.tools.MeasureInputs;
 import com.example.tools.ResponseMeasurement;
 import com.example.tools.TargetFit;
 import com.example.tools.WavSource;
 import java.io.IOException;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.security.SecureRandom;
 import java.util.ArrayList;
@@ -15,6 +17,7 @@ import java.util.Arrays;
 import java.util.Iterator;
 import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Locale;
 import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicLong;
@@ -54,6 +57,7 @@ final class Workbench {
     private final AtomicLong serial = new AtomicLong();
     private final SecureRandom random = new SecureRandom();
     private final LinkedHashMap<String, Session> sessions = new LinkedHashMap<>(16, 0.75f, true);
+    private final LinkedHashMap<String, Sweep> sweeps = new LinkedHashMap<>();  // by session
     private final Audio demo;
 
     /** Interleaved samples and their format; the id tells one page's audio from the next. */
@@ -365,6 +369,96 @@ final class Workbench {
         target.names.add(answer.corrects ? "correction wanted" : "target");
         target.db.add(answer.wantedAt(target.frequencies));
         return new Fit(answer, target);
+    }
+
+    /** A sweep uploaded for a page's measurement: its name and its file in the scratch folder. */
+    private static final class Sweep {
+        final String name;
+        final Path file;
+
+        Sweep(String name, Path file) {
+            this.name = name;
+            this.file = file;
+        }
+    }
+
+    /** An analysed recording: the measurement's text and summary, and its curve as the page draws it. */
+    static final class Measured {
+        final String name;
+        final MeasureInputs.Analysed analysed;
+        final Curves curve;
+
+        Measured(String name, MeasureInputs.Analysed analysed, Curves curve) {
+            this.name = name;
+            this.analysed = analysed;
+            this.curve = curve;
+        }
+    }
+
+    /** Keeps a page's sweep (checked first) for its recording, in place of the one before. */
+    void keepSweep(Session session, String name, Path file) throws IOException, HttpError {
+        try {
+            MeasureInputs.checkSweep(file, name);
+        } catch (MeasureInputs.Unusable e) {
+            Files.deleteIfExists(file);
+            throw new HttpError(400, e.getMessage());
+        } catch (IOException e) {
+            Files.deleteIfExists(file);
+            throw e;
+        }
+        Sweep old;
+        synchronized (sweeps) {
+            old = sweeps.put(session.id, new Sweep(name, file));
+            Iterator<Sweep> oldest = sweeps.values().iterator();
+            while (sweeps.size() > MAX_SESSIONS) {
+                Files.deleteIfExists(oldest.next().file);
+                oldest.remove();
+            }
+        }
+        if (old != null) Files.deleteIfExists(old.file);
+    }
+
+    /**
+     * Analyses a recording of the page's sweep as corvassa-measure analyse
+     * does; the curve is drawn at the page's frequencies, moved by its mean
+     * so that it lies over the response (its level is the recorder's).
+     */
+    Measured measure(Session session, String name, Path recording) throws IOException, HttpError {
+        Sweep sweep;
+        synchronized (sweeps) {
+            sweep = sweeps.get(session.id);
+        }
+        if (sweep == null) throw new HttpError(400, name + ": pick the sweep that was played first");
+        MeasureInputs.Analysed analysed;
+        acquireHeavy();
+        try {
+            analysed = MeasureInputs.analyse(sweep.file, sweep.name, recording, name);
+        } catch (MeasureInputs.Unusable e) {
+            throw new HttpError(400, e.getMessage());
+        } finally {
+            heavy.release();
+        }
+        Curves curve = new Curves(session.input().rate);
+        double[] f = analysed.frequencies;
+        double[] db = new double[curve.frequencies.length];
+        double sum = 0;
+        int n = 0;
+        int k = 0;
+        for (int i = 0; i < db.length; i++) {
+            double x = curve.frequencies[i];
+            db[i] = Double.NaN;
+            if (x < f[0] || x > f[f.length - 1]) continue;
+            while (k < f.length - 2 && f[k + 1] < x) k++;
+            double t = Math.log(x / f[k]) / Math.log(f[k + 1] / f[k]);
+            db[i] = analysed.db[k] + t * (analysed.db[k + 1] - analysed.db[k]);
+            sum += db[i];
+            n++;
+        }
+        double mean = n == 0 ? 0 : sum / n;
+        for (int i = 0; i < db.length; i++) db[i] -= mean;
+        curve.names.add(String.format(Locale.ROOT, "measured (moved %+.1f dB)", -mean));
+        curve.db.add(db);
+        return new Measured(name, analysed, curve);
     }
 
     /** A fresh file in the scratch folder for an upload. */
