@@ -75,7 +75,7 @@ class CorvassaCommandTest {
         }
         assertArrayEquals(Files.readAllBytes(dir.resolve("corvassa-measure.wav")),
                 Files.readAllBytes(dir.resolve("corvassa.wav")));
-        CommandLineTest.Run refused = corvassa("measure", "sweep", "--seconds", "1", dir.resolve("x.txt").toString());
+        CommandLineTest.Run refused = corvassa("measure", "sweep", "--to", "30000", dir.resolve("x.wav").toString());
         assertEquals(2, refused.status);
         assertTrue(refused.err.startsWith("corvassa measure: "), refused.err);
         String existing = dir.resolve("corvassa.wav").toString();
