@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "float_mode.h"
+#include "../core/float_mode.h"
 
 namespace corvassa::lv2 {
 

@@ -1,0 +1,48 @@
+#include "chain.h"
+
+#include <utility>
+
+namespace corvassa {
+
+Chain::Chain(const std::string& device_text) : processor_(values_, device_text) {}
+
+bool Chain::load_config(const std::string& path) {
+    // Read into a copy, so that running out of memory halfway leaves the
+    // values as they were.
+    AudioParams read = values_;
+    if (!read_config_file(path, read)) return false;
+    std::swap(values_, read);
+    processor_.apply(values_);
+    return true;
+}
+
+void Chain::set_values(const float values[kConfigFieldCount]) {
+    for (int f = 0; f < kConfigFieldCount; ++f) config_field(values_, f) = values[f];
+    processor_.apply(values_);
+}
+
+void Chain::get_values(float values[kConfigFieldCount]) const {
+    const float effect_values[kEffectValueCount] = {
+        values_.bass_boost, values_.treble_boost,  values_.spatial_width,
+        values_.clarity,    values_.volume_boost, values_.dynamic_range};
+    for (int f = 0; f < kEffectValueCount; ++f) values[f] = effect_values[f];
+    for (int b = 0; b < kBandCount; ++b) values[kEffectValueCount + b] = values_.eq_gains[b];
+}
+
+void Chain::prepare(int32_t channels, int32_t max_frames) {
+    processor_.prepare_channels(channels);
+    processor_.prepare_block(static_cast<size_t>(channels) * static_cast<size_t>(max_frames));
+    prepared_ = true;
+    prepared_channels_ = channels;
+    prepared_frames_ = max_frames;
+}
+
+bool Chain::accepts(int32_t frames, int32_t channels) const {
+    return !prepared_ || (frames <= prepared_frames_ && channels <= prepared_channels_);
+}
+
+bool Chain::process(float* samples, size_t n, int32_t channels, int32_t sample_rate) {
+    return processor_.process_samples(samples, samples, n, channels, sample_rate);
+}
+
+}  // namespace corvassa
