@@ -4,6 +4,27 @@
 
 namespace corvassa {
 
+namespace {
+
+// Runs a few blocks on a chain nobody keeps, once in the process, so that
+// whatever the core sets up on its first block (its choice of code path,
+// the math functions' first calls) happens in prepare, not in process.
+void warm_up_once() {
+    static const bool warmed = [] {
+        AudioProcessor chain(AudioParams(), "");
+        chain.apply(AudioParams());
+        float block[3 * 64];
+        for (int32_t channels = 1; channels <= 3; ++channels) {
+            for (float& x : block) x = 0.25f;
+            chain.process_samples(block, block, static_cast<size_t>(channels) * 64, channels, 48000);
+        }
+        return true;
+    }();
+    (void)warmed;
+}
+
+}  // namespace
+
 Chain::Chain(const std::string& device_text) : processor_(values_, device_text) {}
 
 bool Chain::load_config(const std::string& path) {
@@ -30,6 +51,7 @@ void Chain::get_values(float values[kConfigFieldCount]) const {
 }
 
 void Chain::prepare(int32_t channels, int32_t max_frames) {
+    warm_up_once();
     processor_.prepare_channels(channels);
     processor_.prepare_block(static_cast<size_t>(channels) * static_cast<size_t>(max_frames));
     prepared_ = true;

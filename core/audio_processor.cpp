@@ -71,7 +71,8 @@ void AudioProcessor::process(AudioBuffer& buffer) {
 
 void AudioProcessor::prepare_channels(int32_t channels) {
     // Above kMaxChannels no effect keeps per-channel state.
-    if (channels < 1 || channels > kMaxChannels) return;
+    if (channels < 1) return;
+    channels = std::min(channels, kMaxChannels);
     equalizer->ensure_channel_states(static_cast<size_t>(channels));
     typed_.treble->reserve_channels(channels);
     typed_.clarity->reserve_channels(channels);
