@@ -27,6 +27,9 @@ void warm_up_once() {
 
 Chain::Chain(const std::string& device_text) : processor_(values_, device_text) {}
 
+Chain::Chain(const std::string& device_text, const AudioParams& initial)
+    : values_(initial), processor_(values_, device_text) {}
+
 bool Chain::load_config(const std::string& path) {
     // Read into a copy, so that running out of memory halfway leaves the
     // values as they were.
@@ -42,6 +45,18 @@ void Chain::set_values(const float values[kConfigFieldCount]) {
     processor_.apply(values_);
 }
 
+void Chain::set_values(const AudioParams& values) {
+    values_.bass_boost = values.bass_boost;
+    values_.treble_boost = values.treble_boost;
+    values_.spatial_width = values.spatial_width;
+    values_.clarity = values.clarity;
+    values_.volume_boost = values.volume_boost;
+    values_.dynamic_range = values.dynamic_range;
+    // In place: the record keeps its ten bands, and nothing is allocated.
+    for (int b = 0; b < kBandCount; ++b) values_.eq_gains[b] = values.eq_gains[b];
+    processor_.apply(values_);
+}
+
 void Chain::get_values(float values[kConfigFieldCount]) const {
     const float effect_values[kEffectValueCount] = {
         values_.bass_boost, values_.treble_boost,  values_.spatial_width,
@@ -50,9 +65,13 @@ void Chain::get_values(float values[kConfigFieldCount]) const {
     for (int b = 0; b < kBandCount; ++b) values[kEffectValueCount + b] = values_.eq_gains[b];
 }
 
-void Chain::prepare(int32_t channels, int32_t max_frames) {
+void Chain::prepare_states(int32_t channels) {
     warm_up_once();
     processor_.prepare_channels(channels);
+}
+
+void Chain::prepare(int32_t channels, int32_t max_frames) {
+    prepare_states(channels);
     processor_.prepare_block(static_cast<size_t>(channels) * static_cast<size_t>(max_frames));
     prepared_ = true;
     prepared_channels_ = channels;

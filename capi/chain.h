@@ -20,6 +20,10 @@ public:
     // The raw defaults: every value 2.0, unmapped, as a processor whose
     // configuration file did not open. May throw std::bad_alloc.
     explicit Chain(const std::string& device_text);
+    // The raw values of initial, as a processor built from a record that
+    // holds them: the mappings apply only from the first set_values or
+    // load_config on.
+    Chain(const std::string& device_text, const AudioParams& initial);
     Chain(const Chain&) = delete;
     Chain& operator=(const Chain&) = delete;
 
@@ -32,7 +36,14 @@ public:
     // As updateAudioParams: all sixteen values (in config_field order) are
     // stored and pass through the mappings. Allocates nothing.
     void set_values(const float values[kConfigFieldCount]);
+    void set_values(const AudioParams& values);
     void get_values(float values[kConfigFieldCount]) const;
+
+    // Grows the per-channel states for blocks of up to channels channels
+    // (see AudioProcessor::prepare_channels) and runs, once in the process,
+    // what the core sets up on its first block: for hosts that run their own
+    // block through process(AudioBuffer&). May throw std::bad_alloc.
+    void prepare_states(int32_t channels);
 
     // Reserves the states and the block for up to channels channels and
     // max_frames frames (both at least 1); from then on accepts() holds to
@@ -45,6 +56,8 @@ public:
     // array of n samples. False, with the samples as they were and the log
     // line written, when the processor's block could not grow.
     bool process(float* samples, size_t n, int32_t channels, int32_t sample_rate);
+    // The host's own block, in place, without a copy.
+    void process(AudioBuffer& block) { processor_.process(block); }
 
     AudioProcessor& processor() { return processor_; }
     const AudioParams& values() const { return values_; }
