@@ -1,6 +1,7 @@
 // After corvassa_chain_prepare, corvassa_chain_process allocates nothing and
 // takes no lock, from the very first call in the process: this host counts
-// every heap and mutex call made inside process. It links the shared
+// every heap and mutex call made inside process. Its allocator can also
+// fail, so that out of memory shows as a status. It links the shared
 // library, whose calls reach the counting functions below through the
 // dynamic linker, as the executable's definitions come first.
 
@@ -19,6 +20,8 @@ thread_local bool t_in_process = false;
 long g_heap_calls = 0;
 long g_lock_calls = 0;
 int g_failures = 0;
+// Requests of at least this many bytes fail while it is not 0.
+size_t g_fail_from_bytes = 0;
 
 #define CHECK(condition, ...)                                   \
     do {                                                        \
@@ -40,6 +43,7 @@ void __libc_free(void*);
 
 void* malloc(size_t n) {
     if (t_in_process) ++g_heap_calls;
+    if (g_fail_from_bytes != 0 && n >= g_fail_from_bytes) return nullptr;
     return __libc_malloc(n);
 }
 void* calloc(size_t n, size_t size) {
@@ -145,13 +149,38 @@ void test_counters_count() {
     corvassa_chain_destroy(chain);
 }
 
+// Out of memory is a status, and the call changes nothing.
+void test_out_of_memory() {
+    corvassa_chain* chain = corvassa_chain_create("");
+    const int32_t frames = 1 << 19;
+    std::vector<float> block(2 * static_cast<size_t>(frames), 0.25f);
+    g_fail_from_bytes = 1 << 20;
+    int status = corvassa_chain_process(chain, block.data(), frames, 2, 48000);
+    CHECK(status == CORVASSA_ERROR_MEMORY, "process without memory: %d", status);
+    bool unchanged = true;
+    for (float x : block) unchanged = unchanged && x == 0.25f;
+    CHECK(unchanged, "a block left unprocessed for lack of memory was written");
+    status = corvassa_chain_prepare(chain, 2, frames);
+    CHECK(status == CORVASSA_ERROR_MEMORY, "prepare without memory: %d", status);
+    g_fail_from_bytes = 1;
+    CHECK(corvassa_chain_create("") == nullptr, "create without memory");
+    g_fail_from_bytes = 0;
+    // A failed prepare sets no bounds.
+    status = corvassa_chain_process(chain, block.data(), 64, 4, 48000);
+    CHECK(status == CORVASSA_OK, "after a failed prepare: %d", status);
+    CHECK(corvassa_chain_prepare(chain, 2, frames) == CORVASSA_OK, "prepare with memory");
+    CHECK(corvassa_chain_process(chain, block.data(), frames, 2, 48000) == CORVASSA_OK, "process");
+    corvassa_chain_destroy(chain);
+}
+
 }  // namespace
 
 int main() {
     // First: nothing in the process has run the chain before.
     test_prepared_blocks();
     test_counters_count();
+    test_out_of_memory();
     if (g_failures != 0) return 1;
-    std::printf("process after prepare: 0 heap calls, 0 mutex locks\n");
+    std::printf("process after prepare: 0 heap calls, 0 mutex locks; out of memory a status\n");
     return 0;
 }
