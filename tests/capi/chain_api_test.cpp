@@ -203,8 +203,9 @@ TEST(ChainApi, EachHandleKeepsItsOwnValuesAndStates) {
     ASSERT_EQ(corvassa_chain_set_values(b.get(), kOdd), CORVASSA_OK);
     std::vector<float> sa = test_signal(20000, 2, 1), sb = test_signal(20000, 2, 2);
     for (size_t at = 0; at < sa.size(); at += 960) {
-        ASSERT_EQ(corvassa_chain_process(a.get(), sa.data() + at, 480, 2, 48000), CORVASSA_OK);
-        ASSERT_EQ(corvassa_chain_process(b.get(), sb.data() + at, 480, 2, 48000), CORVASSA_OK);
+        const int32_t frames = static_cast<int32_t>(std::min<size_t>(960, sa.size() - at) / 2);
+        ASSERT_EQ(corvassa_chain_process(a.get(), sa.data() + at, frames, 2, 48000), CORVASSA_OK);
+        ASSERT_EQ(corvassa_chain_process(b.get(), sb.data() + at, frames, 2, 48000), CORVASSA_OK);
     }
     EXPECT_TRUE(same_bits(sa, expected[0]));
     EXPECT_TRUE(same_bits(sb, expected[1]));
