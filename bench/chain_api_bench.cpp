@@ -31,8 +31,9 @@ void BM_Processor(benchmark::State& state) {
         processor.process_samples(block.data(), block.data(), block.size(), channels, kRate);
         benchmark::DoNotOptimize(block.data());
     }
-    state.counters["ns_per_call"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_CApi(benchmark::State& state) {
@@ -43,7 +44,8 @@ void BM_CApi(benchmark::State& state) {
     std::fill(values, values + CORVASSA_VALUE_COUNT, 2.0f);
     corvassa_chain_set_values(chain, values);
     corvassa_chain_prepare(chain, channels, frames);
-    const std::vector<float> input = make_signal(Signal::kMusic, static_cast<size_t>(frames), channels, kRate);
+    const std::vector<float> input =
+        make_signal(Signal::kMusic, static_cast<size_t>(frames), channels, kRate);
     std::vector<float> block(input.size());
     for (auto _ : state) {
         std::copy(input.begin(), input.end(), block.begin());
@@ -52,8 +54,9 @@ void BM_CApi(benchmark::State& state) {
         benchmark::DoNotOptimize(block.data());
     }
     corvassa_chain_destroy(chain);
-    state.counters["ns_per_call"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Grid(benchmark::internal::Benchmark* b) {

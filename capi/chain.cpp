@@ -16,7 +16,8 @@ void warm_up_once() {
         float block[3 * 64];
         for (int32_t channels = 1; channels <= 3; ++channels) {
             for (float& x : block) x = 0.25f;
-            chain.process_samples(block, block, static_cast<size_t>(channels) * 64, channels, 48000);
+            chain.process_samples(block, block, static_cast<size_t>(channels) * 64, channels,
+                                  48000);
         }
         return true;
     }();
@@ -58,9 +59,9 @@ void Chain::set_values(const AudioParams& values) {
 }
 
 void Chain::get_values(float values[kConfigFieldCount]) const {
-    const float effect_values[kEffectValueCount] = {
-        values_.bass_boost, values_.treble_boost,  values_.spatial_width,
-        values_.clarity,    values_.volume_boost, values_.dynamic_range};
+    const float effect_values[kEffectValueCount] = {values_.bass_boost,    values_.treble_boost,
+                                                    values_.spatial_width, values_.clarity,
+                                                    values_.volume_boost,  values_.dynamic_range};
     for (int f = 0; f < kEffectValueCount; ++f) values[f] = effect_values[f];
     for (int b = 0; b < kBandCount; ++b) values[kEffectValueCount + b] = values_.eq_gains[b];
 }

@@ -65,9 +65,8 @@ void corvassa_chain_destroy(corvassa_chain* chain) { delete chain; }
 int corvassa_chain_load_config(corvassa_chain* chain, const char* path) {
     if (chain == nullptr || path == nullptr || strnlen(path, PATH_MAX) >= PATH_MAX)
         return CORVASSA_ERROR_ARGUMENT;
-    return guarded([&] {
-        return chain->chain.load_config(path) ? CORVASSA_OK : CORVASSA_ERROR_FILE;
-    });
+    return guarded(
+        [&] { return chain->chain.load_config(path) ? CORVASSA_OK : CORVASSA_ERROR_FILE; });
 }
 
 int corvassa_chain_set_values(corvassa_chain* chain, const float values[CORVASSA_VALUE_COUNT]) {

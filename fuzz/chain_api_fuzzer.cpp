@@ -39,13 +39,24 @@ float any_float(FuzzedDataProvider& in) {
                                         std::numeric_limits<float>::infinity(),
                                         -std::numeric_limits<float>::infinity(),
                                         std::numeric_limits<float>::denorm_min(),
-                                        std::numeric_limits<float>::max(), 0.0f, -0.0f, 2.0f, 0.5f};
-    if (in.ConsumeBool()) return edge_values[in.ConsumeIntegralInRange<size_t>(0, std::size(edge_values) - 1)];
+                                        std::numeric_limits<float>::max(),
+                                        0.0f,
+                                        -0.0f,
+                                        2.0f,
+                                        0.5f};
+    if (in.ConsumeBool())
+        return edge_values[in.ConsumeIntegralInRange<size_t>(0, std::size(edge_values) - 1)];
     return in.ConsumeFloatingPointInRange<float>(-4.0f, 4.0f);
 }
 
 int32_t any_count(FuzzedDataProvider& in, int32_t usual_max) {
-    static const int32_t edge_values[] = {0, -1, 1, 2, 33, 1 << 16, std::numeric_limits<int32_t>::max(),
+    static const int32_t edge_values[] = {0,
+                                          -1,
+                                          1,
+                                          2,
+                                          33,
+                                          1 << 16,
+                                          std::numeric_limits<int32_t>::max(),
                                           std::numeric_limits<int32_t>::min()};
     if (in.ConsumeBool()) return in.ConsumeIntegralInRange<int32_t>(0, usual_max);
     return edge_values[in.ConsumeIntegralInRange<size_t>(0, std::size(edge_values) - 1)];
@@ -131,8 +142,8 @@ void prepare(Model& m, FuzzedDataProvider& in) {
     if (channels >= 1 && frames >= 1 && static_cast<int64_t>(channels) * frames > 1 << 16) return;
     const bool valid = m.chain != nullptr && channels >= 1 && frames >= 1 && fits(frames, channels);
     const int status = corvassa_chain_prepare(m.chain, channels, frames);
-    FUZZ_CHECK(status == (valid ? CORVASSA_OK : CORVASSA_ERROR_ARGUMENT), "prepare(%d, %d): %d", channels,
-               frames, status);
+    FUZZ_CHECK(status == (valid ? CORVASSA_OK : CORVASSA_ERROR_ARGUMENT), "prepare(%d, %d): %d",
+               channels, frames, status);
     if (valid) {
         m.prepared = true;
         m.channels = channels;
@@ -143,33 +154,38 @@ void prepare(Model& m, FuzzedDataProvider& in) {
 void process(Model& m, FuzzedDataProvider& in) {
     const int32_t channels = any_count(in, 8);
     const int32_t frames = any_count(in, 600);
-    static const int32_t rates[] = {48000, 44100, 8000, 1, 0, -1, std::numeric_limits<int32_t>::max()};
-    const int32_t rate = in.ConsumeBool() ? rates[in.ConsumeIntegralInRange<size_t>(0, std::size(rates) - 1)]
-                                          : in.ConsumeIntegral<int32_t>();
+    static const int32_t rates[] = {
+        48000, 44100, 8000, 1, 0, -1, std::numeric_limits<int32_t>::max()};
+    const int32_t rate = in.ConsumeBool()
+                             ? rates[in.ConsumeIntegralInRange<size_t>(0, std::size(rates) - 1)]
+                             : in.ConsumeIntegral<int32_t>();
     const bool null_samples = in.ConsumeIntegralInRange<int>(0, 7) == 0;
     const bool valid_shape = channels >= 1 && frames >= 0 && rate >= 1 && fits(frames, channels);
     const size_t n = valid_shape ? static_cast<size_t>(frames) * static_cast<size_t>(channels) : 0;
     // A block the fuzzer cannot hold is only sent when it is refused anyway.
     const bool refused_by_bounds = m.prepared && (frames > m.frames || channels > m.channels);
-    if (n > kMaxBlockSamples && m.chain != nullptr && !refused_by_bounds && !(null_samples && frames > 0))
+    if (n > kMaxBlockSamples && m.chain != nullptr && !refused_by_bounds &&
+        !(null_samples && frames > 0))
         return;
-    const bool valid = m.chain != nullptr && !(null_samples && frames > 0) && valid_shape &&
-                       !refused_by_bounds;
+    const bool valid =
+        m.chain != nullptr && !(null_samples && frames > 0) && valid_shape && !refused_by_bounds;
     std::vector<float> memory(std::min(n, kMaxBlockSamples) + 2 * kGuard);
     float* block = memory.data() + kGuard;
-    for (size_t i = 0; i < memory.size(); ++i) memory[i] = i < kGuard || i >= memory.size() - kGuard
-        ? 0.0f : any_float(in);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = i < kGuard || i >= memory.size() - kGuard ? 0.0f : any_float(in);
     for (size_t i = 0; i < kGuard; ++i) {
         std::memcpy(&memory[i], &kGuardBits, sizeof kGuardBits);
         std::memcpy(&memory[memory.size() - 1 - i], &kGuardBits, sizeof kGuardBits);
     }
     const std::vector<float> before = memory;
-    const int status = corvassa_chain_process(m.chain, null_samples ? nullptr : block, frames, channels, rate);
+    const int status =
+        corvassa_chain_process(m.chain, null_samples ? nullptr : block, frames, channels, rate);
     FUZZ_CHECK(status == (valid ? CORVASSA_OK : CORVASSA_ERROR_ARGUMENT),
-               "process(%d frames, %d channels, %d Hz, prepared %d x %d): %d", frames, channels, rate,
-               m.prepared ? m.channels : 0, m.prepared ? m.frames : 0, status);
+               "process(%d frames, %d channels, %d Hz, prepared %d x %d): %d", frames, channels,
+               rate, m.prepared ? m.channels : 0, m.prepared ? m.frames : 0, status);
     for (size_t i = 0; i < kGuard; ++i) {
-        FUZZ_CHECK(to_bits(memory[i]) == kGuardBits && to_bits(memory[memory.size() - 1 - i]) == kGuardBits,
+        FUZZ_CHECK(to_bits(memory[i]) == kGuardBits &&
+                       to_bits(memory[memory.size() - 1 - i]) == kGuardBits,
                    "written outside the block");
     }
     if (!valid)
@@ -180,15 +196,17 @@ void process(Model& m, FuzzedDataProvider& in) {
 void tables(FuzzedDataProvider& in) {
     const int index = in.ConsumeIntegral<int>() % 20;
     const char* key = corvassa_value_key(index);
-    FUZZ_CHECK((key != nullptr) == (index >= 0 && index < CORVASSA_VALUE_COUNT), "value_key(%d)", index);
+    FUZZ_CHECK((key != nullptr) == (index >= 0 && index < CORVASSA_VALUE_COUNT), "value_key(%d)",
+               index);
     if (key != nullptr) FUZZ_CHECK(corvassa_value_index(key) == index, "value_index(%s)", key);
     const std::string text = in.ConsumeRandomLengthString(16);
     const int found = corvassa_value_index(text.c_str());
-    FUZZ_CHECK(found == -1 || std::strcmp(text.c_str(), corvassa_value_key(found)) == 0, "value_index(%s)",
-               text.c_str());
+    FUZZ_CHECK(found == -1 || std::strcmp(text.c_str(), corvassa_value_key(found)) == 0,
+               "value_index(%s)", text.c_str());
     FUZZ_CHECK(corvassa_status_text(in.ConsumeIntegral<int>()) != nullptr, "status_text");
     float values[CORVASSA_VALUE_COUNT];
-    FUZZ_CHECK(corvassa_chain_get_values(nullptr, values) == CORVASSA_ERROR_ARGUMENT, "get_values(NULL)");
+    FUZZ_CHECK(corvassa_chain_get_values(nullptr, values) == CORVASSA_ERROR_ARGUMENT,
+               "get_values(NULL)");
 }
 
 }  // namespace

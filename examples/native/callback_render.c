@@ -41,7 +41,8 @@ static float *read_wav(const char *path, int32_t *channels, int32_t *rate, size_
     unsigned char head[12], chunk[8], fmt[40];
     float *samples = NULL;
     int have_fmt = 0;
-    if (f == NULL || fread(head, 1, 12, f) != 12 || memcmp(head, "RIFF", 4) || memcmp(head + 8, "WAVE", 4))
+    if (f == NULL || fread(head, 1, 12, f) != 12 || memcmp(head, "RIFF", 4) ||
+        memcmp(head + 8, "WAVE", 4))
         goto fail;
     while (fread(chunk, 1, 8, f) == 8) {
         uint32_t size = le32(chunk + 4);
@@ -85,22 +86,35 @@ fail:
 }
 
 static void put32(unsigned char *p, uint32_t v) {
-    p[0] = (unsigned char)v; p[1] = (unsigned char)(v >> 8);
-    p[2] = (unsigned char)(v >> 16); p[3] = (unsigned char)(v >> 24);
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+    p[2] = (unsigned char)(v >> 16);
+    p[3] = (unsigned char)(v >> 24);
 }
-static void put16(unsigned char *p, uint16_t v) { p[0] = (unsigned char)v; p[1] = (unsigned char)(v >> 8); }
+static void put16(unsigned char *p, uint16_t v) {
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+}
 
-static int write_wav(const char *path, const float *samples, int32_t channels, int32_t rate, size_t frames) {
+static int write_wav(const char *path, const float *samples, int32_t channels, int32_t rate,
+                     size_t frames) {
     unsigned char head[44];
     size_t count = frames * (size_t)channels, i;
     uint32_t bytes = (uint32_t)(count * 4);
     FILE *f = fopen(path, "wb");
     if (f == NULL) return -1;
-    memcpy(head, "RIFF", 4); put32(head + 4, 36 + bytes); memcpy(head + 8, "WAVEfmt ", 8);
-    put32(head + 16, 16); put16(head + 20, 3); put16(head + 22, (uint16_t)channels);
-    put32(head + 24, (uint32_t)rate); put32(head + 28, (uint32_t)rate * (uint32_t)channels * 4);
-    put16(head + 32, (uint16_t)(channels * 4)); put16(head + 34, 32);
-    memcpy(head + 36, "data", 4); put32(head + 40, bytes);
+    memcpy(head, "RIFF", 4);
+    put32(head + 4, 36 + bytes);
+    memcpy(head + 8, "WAVEfmt ", 8);
+    put32(head + 16, 16);
+    put16(head + 20, 3);
+    put16(head + 22, (uint16_t)channels);
+    put32(head + 24, (uint32_t)rate);
+    put32(head + 28, (uint32_t)rate * (uint32_t)channels * 4);
+    put16(head + 32, (uint16_t)(channels * 4));
+    put16(head + 34, 32);
+    memcpy(head + 36, "data", 4);
+    put32(head + 40, bytes);
     fwrite(head, 1, sizeof head, f);
     for (i = 0; i < count; ++i) {
         unsigned char word[4];
@@ -123,15 +137,23 @@ int main(int argc, char **argv) {
     int status, i;
 
     for (i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--config") == 0 && i + 1 < argc) config = argv[++i];
-        else if (strcmp(argv[i], "--device") == 0 && i + 1 < argc) device = argv[++i];
-        else if (strcmp(argv[i], "--block") == 0 && i + 1 < argc) block = (int32_t)atoi(argv[++i]);
-        else if (in_path == NULL) in_path = argv[i];
-        else if (out_path == NULL) out_path = argv[i];
-        else in_path = NULL;
+        if (strcmp(argv[i], "--config") == 0 && i + 1 < argc)
+            config = argv[++i];
+        else if (strcmp(argv[i], "--device") == 0 && i + 1 < argc)
+            device = argv[++i];
+        else if (strcmp(argv[i], "--block") == 0 && i + 1 < argc)
+            block = (int32_t)atoi(argv[++i]);
+        else if (in_path == NULL)
+            in_path = argv[i];
+        else if (out_path == NULL)
+            out_path = argv[i];
+        else
+            in_path = NULL;
     }
     if (in_path == NULL || out_path == NULL || block < 1) {
-        fprintf(stderr, "usage: %s [--config FILE] [--device TEXT] [--block FRAMES] IN.wav OUT.wav\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s [--config FILE] [--device TEXT] [--block FRAMES] IN.wav OUT.wav\n",
+                argv[0]);
         return 2;
     }
     samples = read_wav(in_path, &channels, &rate, &frames);
@@ -145,7 +167,8 @@ int main(int argc, char **argv) {
     stream.channels = channels;
     stream.sample_rate = rate;
     if (stream.chain == NULL) return 1;
-    if (config != NULL && (status = corvassa_chain_load_config(stream.chain, config)) != CORVASSA_OK) {
+    if (config != NULL &&
+        (status = corvassa_chain_load_config(stream.chain, config)) != CORVASSA_OK) {
         fprintf(stderr, "%s: %s: %s\n", argv[0], config, corvassa_status_text(status));
         return 1;
     }

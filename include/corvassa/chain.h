@@ -69,16 +69,19 @@ CORVASSA_API int corvassa_chain_load_config(corvassa_chain *chain, const char *p
 
 /* Sets all sixteen values and passes them through the mappings, as
  * updateAudioParams does. Any float is taken (NaN included). */
-CORVASSA_API int corvassa_chain_set_values(corvassa_chain *chain, const float values[CORVASSA_VALUE_COUNT]);
+CORVASSA_API int corvassa_chain_set_values(corvassa_chain *chain,
+                                           const float values[CORVASSA_VALUE_COUNT]);
 
 /* The sixteen values the chain holds (as set or read, before mapping). */
-CORVASSA_API int corvassa_chain_get_values(const corvassa_chain *chain, float values[CORVASSA_VALUE_COUNT]);
+CORVASSA_API int corvassa_chain_get_values(const corvassa_chain *chain,
+                                           float values[CORVASSA_VALUE_COUNT]);
 
 /* Reserves everything blocks of up to channels channels and max_frames
  * frames need (channels >= 1, max_frames >= 1, at most INT32_MAX samples).
  * Afterwards process refuses larger blocks with CORVASSA_ERROR_ARGUMENT.
  * Each call sets the bounds anew. The output does not depend on it. */
-CORVASSA_API int corvassa_chain_prepare(corvassa_chain *chain, int32_t channels, int32_t max_frames);
+CORVASSA_API int corvassa_chain_prepare(corvassa_chain *chain, int32_t channels,
+                                        int32_t max_frames);
 
 /* Runs one block of frames frames of channels interleaved channels through
  * the chain in place, as processAudio does with an array of
@@ -87,8 +90,8 @@ CORVASSA_API int corvassa_chain_prepare(corvassa_chain *chain, int32_t channels,
  * NULL when it is 0), sample_rate >= 1, at most INT32_MAX samples.
  * CORVASSA_ERROR_MEMORY (the samples as they were, the library's log line
  * written) when an unprepared chain cannot grow its block. */
-CORVASSA_API int corvassa_chain_process(corvassa_chain *chain, float *samples, int32_t frames, int32_t channels,
-                           int32_t sample_rate);
+CORVASSA_API int corvassa_chain_process(corvassa_chain *chain, float *samples, int32_t frames,
+                                        int32_t channels, int32_t sample_rate);
 
 /* "bass_boost" .. "eq10" for 0 .. CORVASSA_VALUE_COUNT - 1; NULL otherwise. */
 CORVASSA_API const char *corvassa_value_key(int index);

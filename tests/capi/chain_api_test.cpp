@@ -39,7 +39,8 @@ public:
         char name[] = "/tmp/corvassa-capi-XXXXXX";
         const int fd = mkstemp(name);
         path_ = name;
-        EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+        EXPECT_EQ(write(fd, contents.data(), contents.size()),
+                  static_cast<ssize_t>(contents.size()));
         close(fd);
     }
     ~TempFile() { std::remove(path_.c_str()); }
@@ -92,9 +93,9 @@ struct Scenario {
     size_t frames;
 };
 
-constexpr float kWarm[kConfigFieldCount] = {0.5f, 0.25f, 0.6f, 0.15f, 0.3f, 2.0f, 0.6f, 0.6f,
-                                            0.55f, 0.5f, 0.5f, 0.5f, 0.5f, 0.45f, 0.45f, 0.4f};
-constexpr float kOdd[kConfigFieldCount] = {1.5f, 0.5f, 1.2f, 0.8f, 0.7f, 12.5f, 0.3f, 1.1f,
+constexpr float kWarm[kConfigFieldCount] = {0.5f,  0.25f, 0.6f, 0.15f, 0.3f, 2.0f,  0.6f,  0.6f,
+                                            0.55f, 0.5f,  0.5f, 0.5f,  0.5f, 0.45f, 0.45f, 0.4f};
+constexpr float kOdd[kConfigFieldCount] = {1.5f,  0.5f,  1.2f, 0.8f, 0.7f, 12.5f, 0.3f, 1.1f,
                                            0.25f, 0.75f, 3.0f, 0.2f, 0.6f, -1.0f, 0.5f, 2.5f};
 constexpr const char* kWarmConf =
     "bass_boost 0.5\ntreble_boost 0.25\nspatial_width 0.6\nclarity 0.15\nvolume_boost 0.3\n"
@@ -112,9 +113,7 @@ const Scenario kScenarios[] = {
     {"values, single frames", "", nullptr, true, {}, 2, 8000, 1, 500},
 };
 
-const float* scenario_values(size_t index) {
-    return index % 2 == 0 ? kWarm : kOdd;
-}
+const float* scenario_values(size_t index) { return index % 2 == 0 ? kWarm : kOdd; }
 
 // The JNI path: initAudioProcessor(config, device) over the default record,
 // updateAudioParams, then one processAudio per block.
@@ -179,7 +178,8 @@ void process_all(corvassa_chain* chain, std::vector<float>& samples, int32_t cha
     const size_t step = static_cast<size_t>(block) * channels;
     for (size_t at = 0; at < samples.size(); at += step) {
         const int32_t frames = static_cast<int32_t>(std::min(step, samples.size() - at) / channels);
-        ASSERT_EQ(corvassa_chain_process(chain, samples.data() + at, frames, channels, rate), CORVASSA_OK);
+        ASSERT_EQ(corvassa_chain_process(chain, samples.data() + at, frames, channels, rate),
+                  CORVASSA_OK);
     }
 }
 
@@ -189,8 +189,10 @@ TEST(ChainApi, EachHandleKeepsItsOwnValuesAndStates) {
     TempFile warm(kWarmConf);
     auto alone = [&](int which) {
         ChainPtr chain = make_chain(which == 0 ? "" : "Pad");
-        if (which == 0) EXPECT_EQ(corvassa_chain_load_config(chain.get(), warm.path()), CORVASSA_OK);
-        else EXPECT_EQ(corvassa_chain_set_values(chain.get(), kOdd), CORVASSA_OK);
+        if (which == 0)
+            EXPECT_EQ(corvassa_chain_load_config(chain.get(), warm.path()), CORVASSA_OK);
+        else
+            EXPECT_EQ(corvassa_chain_set_values(chain.get(), kOdd), CORVASSA_OK);
         std::vector<float> s = test_signal(20000, 2, which + 1);
         process_all(chain.get(), s, 2, 480, 48000);
         return s;
@@ -236,13 +238,15 @@ TEST(ChainApi, ValuesAsSetAndReadFromFiles) {
 
     // A file that cannot be read: the log line, nothing applied.
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(corvassa_chain_load_config(chain.get(), "/nonexistent/corvassa.conf"), CORVASSA_ERROR_FILE);
+    EXPECT_EQ(corvassa_chain_load_config(chain.get(), "/nonexistent/corvassa.conf"),
+              CORVASSA_ERROR_FILE);
     EXPECT_EQ(corvassa_chain_load_config(chain.get(), ""), CORVASSA_ERROR_FILE);
     const std::string log = ::testing::internal::GetCapturedStderr();
     const std::string message = kConfigOpenFailedMessage;
     EXPECT_NE(log.find(std::string(kLogTag) + " I "), std::string::npos) << log;
     size_t lines = 0;
-    for (size_t at = log.find(message); at != std::string::npos; at = log.find(message, at + 1)) ++lines;
+    for (size_t at = log.find(message); at != std::string::npos; at = log.find(message, at + 1))
+        ++lines;
     EXPECT_EQ(lines, 2u) << log;
     EXPECT_EQ(get_values(chain.get()), expected);
 
@@ -262,44 +266,74 @@ TEST(ChainApi, RefusedArgumentsChangeNothing) {
         int (*call)(corvassa_chain*, float* block, float* values, const char* long_path);
     };
     const Case cases[] = {
-        {"load_config NULL chain", [](corvassa_chain*, float*, float*, const char*) {
-             return corvassa_chain_load_config(nullptr, "/dev/null"); }},
-        {"load_config NULL path", [](corvassa_chain* c, float*, float*, const char*) {
-             return corvassa_chain_load_config(c, nullptr); }},
-        {"load_config PATH_MAX bytes", [](corvassa_chain* c, float*, float*, const char* p) {
-             return corvassa_chain_load_config(c, p); }},
-        {"set_values NULL chain", [](corvassa_chain*, float*, float* v, const char*) {
-             return corvassa_chain_set_values(nullptr, v); }},
-        {"set_values NULL values", [](corvassa_chain* c, float*, float*, const char*) {
-             return corvassa_chain_set_values(c, nullptr); }},
-        {"get_values NULL chain", [](corvassa_chain*, float*, float* v, const char*) {
-             return corvassa_chain_get_values(nullptr, v); }},
-        {"get_values NULL values", [](corvassa_chain* c, float*, float*, const char*) {
-             return corvassa_chain_get_values(c, nullptr); }},
-        {"prepare NULL chain", [](corvassa_chain*, float*, float*, const char*) {
-             return corvassa_chain_prepare(nullptr, 2, 480); }},
-        {"prepare 0 channels", [](corvassa_chain* c, float*, float*, const char*) {
-             return corvassa_chain_prepare(c, 0, 480); }},
-        {"prepare 0 frames", [](corvassa_chain* c, float*, float*, const char*) {
-             return corvassa_chain_prepare(c, 2, 0); }},
-        {"prepare over INT32_MAX samples", [](corvassa_chain* c, float*, float*, const char*) {
-             return corvassa_chain_prepare(c, 2, std::numeric_limits<int32_t>::max() / 2 + 1); }},
-        {"process NULL chain", [](corvassa_chain*, float* b, float*, const char*) {
-             return corvassa_chain_process(nullptr, b, 32, 2, 48000); }},
-        {"process NULL samples", [](corvassa_chain* c, float*, float*, const char*) {
-             return corvassa_chain_process(c, nullptr, 1, 2, 48000); }},
-        {"process 0 channels", [](corvassa_chain* c, float* b, float*, const char*) {
-             return corvassa_chain_process(c, b, 32, 0, 48000); }},
-        {"process -1 channels", [](corvassa_chain* c, float* b, float*, const char*) {
-             return corvassa_chain_process(c, b, 32, -1, 48000); }},
-        {"process -1 frames", [](corvassa_chain* c, float* b, float*, const char*) {
-             return corvassa_chain_process(c, b, -1, 2, 48000); }},
-        {"process rate 0", [](corvassa_chain* c, float* b, float*, const char*) {
-             return corvassa_chain_process(c, b, 32, 2, 0); }},
-        {"process rate -48000", [](corvassa_chain* c, float* b, float*, const char*) {
-             return corvassa_chain_process(c, b, 32, 2, -48000); }},
-        {"process over INT32_MAX samples", [](corvassa_chain* c, float* b, float*, const char*) {
-             return corvassa_chain_process(c, b, 1 << 30, 4, 48000); }},
+        {"load_config NULL chain",
+         [](corvassa_chain*, float*, float*, const char*) {
+             return corvassa_chain_load_config(nullptr, "/dev/null");
+         }},
+        {"load_config NULL path",
+         [](corvassa_chain* c, float*, float*, const char*) {
+             return corvassa_chain_load_config(c, nullptr);
+         }},
+        {"load_config PATH_MAX bytes",
+         [](corvassa_chain* c, float*, float*, const char* p) {
+             return corvassa_chain_load_config(c, p);
+         }},
+        {"set_values NULL chain",
+         [](corvassa_chain*, float*, float* v, const char*) {
+             return corvassa_chain_set_values(nullptr, v);
+         }},
+        {"set_values NULL values",
+         [](corvassa_chain* c, float*, float*, const char*) {
+             return corvassa_chain_set_values(c, nullptr);
+         }},
+        {"get_values NULL chain",
+         [](corvassa_chain*, float*, float* v, const char*) {
+             return corvassa_chain_get_values(nullptr, v);
+         }},
+        {"get_values NULL values",
+         [](corvassa_chain* c, float*, float*, const char*) {
+             return corvassa_chain_get_values(c, nullptr);
+         }},
+        {"prepare NULL chain", [](corvassa_chain*, float*, float*,
+                                  const char*) { return corvassa_chain_prepare(nullptr, 2, 480); }},
+        {"prepare 0 channels", [](corvassa_chain* c, float*, float*,
+                                  const char*) { return corvassa_chain_prepare(c, 0, 480); }},
+        {"prepare 0 frames", [](corvassa_chain* c, float*, float*,
+                                const char*) { return corvassa_chain_prepare(c, 2, 0); }},
+        {"prepare over INT32_MAX samples",
+         [](corvassa_chain* c, float*, float*, const char*) {
+             return corvassa_chain_prepare(c, 2, std::numeric_limits<int32_t>::max() / 2 + 1);
+         }},
+        {"process NULL chain",
+         [](corvassa_chain*, float* b, float*, const char*) {
+             return corvassa_chain_process(nullptr, b, 32, 2, 48000);
+         }},
+        {"process NULL samples",
+         [](corvassa_chain* c, float*, float*, const char*) {
+             return corvassa_chain_process(c, nullptr, 1, 2, 48000);
+         }},
+        {"process 0 channels",
+         [](corvassa_chain* c, float* b, float*, const char*) {
+             return corvassa_chain_process(c, b, 32, 0, 48000);
+         }},
+        {"process -1 channels",
+         [](corvassa_chain* c, float* b, float*, const char*) {
+             return corvassa_chain_process(c, b, 32, -1, 48000);
+         }},
+        {"process -1 frames",
+         [](corvassa_chain* c, float* b, float*, const char*) {
+             return corvassa_chain_process(c, b, -1, 2, 48000);
+         }},
+        {"process rate 0", [](corvassa_chain* c, float* b, float*,
+                              const char*) { return corvassa_chain_process(c, b, 32, 2, 0); }},
+        {"process rate -48000",
+         [](corvassa_chain* c, float* b, float*, const char*) {
+             return corvassa_chain_process(c, b, 32, 2, -48000);
+         }},
+        {"process over INT32_MAX samples",
+         [](corvassa_chain* c, float* b, float*, const char*) {
+             return corvassa_chain_process(c, b, 1 << 30, 4, 48000);
+         }},
     };
     TempFile warm(kWarmConf);
     for (const Case& test : cases) {
@@ -312,7 +346,8 @@ TEST(ChainApi, RefusedArgumentsChangeNothing) {
         }
         for (int i = 0; i < CORVASSA_VALUE_COUNT; ++i) values[i] = 0.125f * static_cast<float>(i);
         for (float& x : block) x = 0.5f;
-        EXPECT_EQ(test.call(chain.get(), block, values, long_path.c_str()), CORVASSA_ERROR_ARGUMENT);
+        EXPECT_EQ(test.call(chain.get(), block, values, long_path.c_str()),
+                  CORVASSA_ERROR_ARGUMENT);
         for (float x : block) ASSERT_EQ(x, 0.5f) << "the block was written";
         EXPECT_EQ(get_values(chain.get()), get_values(twin.get()));
         std::vector<float> after = test_signal(4000, 2, 4), twin_after = after;
@@ -337,8 +372,10 @@ TEST(ChainApi, PrepareBoundsTheBlocks) {
     ASSERT_EQ(corvassa_chain_prepare(chain.get(), 2, 480), CORVASSA_OK);
     EXPECT_EQ(corvassa_chain_process(chain.get(), s.data(), 480, 2, 48000), CORVASSA_OK);
     EXPECT_EQ(corvassa_chain_process(chain.get(), s.data(), 64, 1, 44100), CORVASSA_OK);
-    EXPECT_EQ(corvassa_chain_process(chain.get(), s.data(), 481, 2, 48000), CORVASSA_ERROR_ARGUMENT);
-    EXPECT_EQ(corvassa_chain_process(chain.get(), s.data(), 100, 3, 48000), CORVASSA_ERROR_ARGUMENT);
+    EXPECT_EQ(corvassa_chain_process(chain.get(), s.data(), 481, 2, 48000),
+              CORVASSA_ERROR_ARGUMENT);
+    EXPECT_EQ(corvassa_chain_process(chain.get(), s.data(), 100, 3, 48000),
+              CORVASSA_ERROR_ARGUMENT);
     // A new prepare sets new bounds.
     ASSERT_EQ(corvassa_chain_prepare(chain.get(), 4, 1024), CORVASSA_OK);
     EXPECT_EQ(corvassa_chain_process(chain.get(), s.data(), 1024, 4, 48000), CORVASSA_OK);
@@ -351,7 +388,8 @@ TEST(ChainApi, WorksInTheDefaultFloatModeAndRestoresTheCallers) {
     auto render = [](unsigned mode) {
         ChainPtr chain = make_chain("");
         EXPECT_EQ(corvassa_chain_set_values(chain.get(), kWarm), CORVASSA_OK);
-        std::vector<float> s = test_signal(150000, 2, 5);  // the equalizer's states reach subnormals
+        std::vector<float> s =
+            test_signal(150000, 2, 5);  // the equalizer's states reach subnormals
         const unsigned saved = _mm_getcsr();
         _mm_setcsr(mode);
         for (size_t at = 0; at < s.size(); at += 960) {
@@ -390,8 +428,9 @@ TEST(ChainApi, WorksInTheDefaultFloatModeAndRestoresTheCallers) {
 
 TEST(ChainApi, KeysStatusesAndVersion) {
     for (int i = 0; i < CORVASSA_VALUE_COUNT; ++i) {
-        const std::string expected =
-            i < kEffectValueCount ? kConfigKeys[i] : "eq" + std::to_string(i - kEffectValueCount + 1);
+        const std::string expected = i < kEffectValueCount
+                                         ? kConfigKeys[i]
+                                         : "eq" + std::to_string(i - kEffectValueCount + 1);
         ASSERT_NE(corvassa_value_key(i), nullptr);
         EXPECT_EQ(corvassa_value_key(i), expected);
         EXPECT_EQ(corvassa_value_index(expected.c_str()), i);

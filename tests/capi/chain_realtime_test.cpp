@@ -23,13 +23,13 @@ int g_failures = 0;
 // Requests of at least this many bytes fail while it is not 0.
 size_t g_fail_from_bytes = 0;
 
-#define CHECK(condition, ...)                                   \
-    do {                                                        \
-        if (!(condition)) {                                     \
-            std::fprintf(stderr, "FAILED: " __VA_ARGS__);       \
-            std::fprintf(stderr, "\n");                         \
-            ++g_failures;                                       \
-        }                                                       \
+#define CHECK(condition, ...)                             \
+    do {                                                  \
+        if (!(condition)) {                               \
+            std::fprintf(stderr, "FAILED: " __VA_ARGS__); \
+            std::fprintf(stderr, "\n");                   \
+            ++g_failures;                                 \
+        }                                                 \
     } while (0)
 
 }  // namespace
@@ -100,10 +100,11 @@ void test_prepared_blocks() {
         int32_t channels;
         int32_t max_frames;
     };
-    const Case cases[] = {{"", 2, 480}, {"Pad", 1, 64}, {"", 3, 480}, {"", 6, 256},
-                          {"", 32, 128}, {"", 33, 64},  {"", 2, 1 << 20}};
-    const float values[CORVASSA_VALUE_COUNT] = {0.5f, 0.25f, 0.6f, 0.15f, 0.3f, 2.0f, 0.6f, 0.6f,
-                                                0.55f, 0.5f, 0.5f, 0.5f, 0.5f, 0.45f, 0.45f, 0.4f};
+    const Case cases[] = {{"", 2, 480},  {"Pad", 1, 64}, {"", 3, 480},    {"", 6, 256},
+                          {"", 32, 128}, {"", 33, 64},   {"", 2, 1 << 20}};
+    const float values[CORVASSA_VALUE_COUNT] = {0.5f, 0.25f, 0.6f,  0.15f, 0.3f, 2.0f,
+                                                0.6f, 0.6f,  0.55f, 0.5f,  0.5f, 0.5f,
+                                                0.5f, 0.45f, 0.45f, 0.4f};
     for (const Case& c : cases) {
         corvassa_chain* chain = corvassa_chain_create(c.device);
         CHECK(chain != nullptr, "create");
@@ -118,15 +119,17 @@ void test_prepared_blocks() {
                 for (int32_t frames : frame_counts) {
                     for (size_t i = 0; i < block.size(); ++i)
                         block[i] = 0.001f * static_cast<float>((i * 7 + round) % 1500) - 0.7f;
-                    const int status = counted_process(chain, block.data(), frames, channels, rates[round % 4]);
-                    CHECK(status == CORVASSA_OK, "%d channels, %d frames: status %d", channels, frames, status);
+                    const int status =
+                        counted_process(chain, block.data(), frames, channels, rates[round % 4]);
+                    CHECK(status == CORVASSA_OK, "%d channels, %d frames: status %d", channels,
+                          frames, status);
                 }
             }
         }
-        CHECK(g_heap_calls == 0, "%d channels, up to %d frames: %ld heap calls in process", c.channels,
-              c.max_frames, g_heap_calls);
-        CHECK(g_lock_calls == 0, "%d channels, up to %d frames: %ld mutex locks in process", c.channels,
-              c.max_frames, g_lock_calls);
+        CHECK(g_heap_calls == 0, "%d channels, up to %d frames: %ld heap calls in process",
+              c.channels, c.max_frames, g_heap_calls);
+        CHECK(g_lock_calls == 0, "%d channels, up to %d frames: %ld mutex locks in process",
+              c.channels, c.max_frames, g_lock_calls);
         corvassa_chain_destroy(chain);
     }
 }

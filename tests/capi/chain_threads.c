@@ -36,9 +36,11 @@ static int run(struct job *job) {
     size_t frames, done;
     int i, status = CORVASSA_OK;
     if (chain == NULL) return CORVASSA_ERROR_MEMORY;
-    for (i = 0; i < CORVASSA_VALUE_COUNT; ++i) values[i] = 0.2f + 0.1f * (float)((i + job->index) % 7);
+    for (i = 0; i < CORVASSA_VALUE_COUNT; ++i)
+        values[i] = 0.2f + 0.1f * (float)((i + job->index) % 7);
     if (job->index % 2 == 0) status = corvassa_chain_set_values(chain, values);
-    if (status == CORVASSA_OK && job->index >= 2) status = corvassa_chain_prepare(chain, job->channels, job->block);
+    if (status == CORVASSA_OK && job->index >= 2)
+        status = corvassa_chain_prepare(chain, job->channels, job->block);
     for (done = 0; status == CORVASSA_OK && done < FRAMES; done += (size_t)job->block) {
         frames = FRAMES - done < (size_t)job->block ? FRAMES - done : (size_t)job->block;
         status = corvassa_chain_process(chain, job->samples + done * (size_t)job->channels,
