@@ -70,7 +70,17 @@ void AudioProcessor::process(AudioBuffer& buffer) {
 }
 
 void AudioProcessor::prepare_channels(int32_t channels) {
-    if (channels >= 1 && channels <= 2) equalizer->ensure_channel_states(static_cast<size_t>(channels));
+    // Above kMaxChannels no effect keeps per-channel state.
+    if (channels < 1) return;
+    channels = std::min(channels, kMaxChannels);
+    equalizer->ensure_channel_states(static_cast<size_t>(channels));
+    typed_.treble->reserve_channels(channels);
+    typed_.clarity->reserve_channels(channels);
+}
+
+void AudioProcessor::prepare_block(size_t samples) {
+    block_.samples.reserve(samples);
+    kept_block_samples_ = std::max(kept_block_samples_, samples);
 }
 
 AudioBuffer& AudioProcessor::block_for(size_t n, int32_t channels, int32_t sample_rate) {
@@ -86,9 +96,9 @@ void AudioProcessor::log_unprocessed_block(size_t n) {
     __android_log_print(ANDROID_LOG_ERROR, kLogTag, kBlockUnprocessedMessage, n);
 }
 
-void AudioProcessor::process_samples(const float* in, float* out, size_t n, int32_t channels,
+bool AudioProcessor::process_samples(const float* in, float* out, size_t n, int32_t channels,
                                      int32_t sample_rate) {
-    process_host_block(
+    return process_host_block(
         n, channels, sample_rate,
         [&](float* block) {
             std::copy(in, in + n, block);

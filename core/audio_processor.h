@@ -38,23 +38,31 @@ public:
     // or two channels in one pipelined pass, any other block effect by effect.
     void process(AudioBuffer& buffer);
 
-    // Grows now the per-channel states that the first block of one or two
-    // channels would grow (the equalizer's), so that processing such blocks
-    // allocates nothing. The states start from zero either way: the output
-    // stays the same.
+    // Grows now the per-channel states and scratch that the first block of
+    // up to channels channels would grow (the equalizer's states, the
+    // high-pass runs), so that processing such blocks allocates nothing. The
+    // states start from zero either way: the output stays the same. May
+    // throw std::bad_alloc.
     void prepare_channels(int32_t channels);
+
+    // Reserves the reusable block for blocks of up to samples samples and
+    // keeps it between calls however large (see kKeptBlockSamples), so that
+    // such blocks allocate and free nothing. May throw std::bad_alloc.
+    void prepare_block(size_t samples);
 
     // Runs one block of the host's n samples through the chain on the
     // processor's reusable block, the one way a host's samples reach it.
     // fill(float* block) copies the n samples in and returns false to give
     // up (the host's data then stays as it was); drain(const float* block)
     // copies the n results out. If the block cannot grow for lack of memory
-    // the host's data stays as it was and one ERROR line goes to the log.
-    // After a block of more than kKeptBlockSamples the block's memory is
-    // given back, so a one-off huge block does not stay pinned.
+    // the host's data stays as it was, one ERROR line goes to the log and the
+    // answer is false. After a block of more than kKeptBlockSamples (or what
+    // prepare_block reserved) the block's memory is given back, so a one-off
+    // huge block does not stay pinned.
     template <typename Fill, typename Drain>
-    void process_host_block(size_t n, int32_t channels, int32_t sample_rate, Fill&& fill,
+    bool process_host_block(size_t n, int32_t channels, int32_t sample_rate, Fill&& fill,
                             Drain&& drain) {
+        bool grown = true;
         try {
             AudioBuffer& block = block_for(n, channels, sample_rate);
             if (fill(block.samples.data())) {
@@ -63,12 +71,14 @@ public:
             }
         } catch (const std::bad_alloc&) {
             log_unprocessed_block(n);
+            grown = false;
         }
-        if (n > kKeptBlockSamples) release_block();
+        if (n > kept_block_samples_) release_block();
+        return grown;
     }
 
     // process_host_block from and to plain memory; out may alias in.
-    void process_samples(const float* in, float* out, size_t n, int32_t channels,
+    bool process_samples(const float* in, float* out, size_t n, int32_t channels,
                          int32_t sample_rate);
 
     // 2^20 samples: larger blocks are not kept between calls.
@@ -92,6 +102,7 @@ private:
     ChainEffects typed_{};  // the same effects by type, for the pipelined pass
 
     AudioBuffer block_;
+    size_t kept_block_samples_ = kKeptBlockSamples;
 };
 
 }  // namespace corvassa

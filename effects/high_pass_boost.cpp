@@ -15,6 +15,12 @@ void HighPassBoost::update_param(float value) {
     if (is_pad_device(device_model)) gain = (value + value) * device_factor_;
 }
 
+void HighPassBoost::reserve_channels(int32_t channels) {
+    // Blocks of one or two channels run without the scratch.
+    if (channels > 2 && scratch_.size() < static_cast<size_t>(channels))
+        scratch_.resize(static_cast<size_t>(channels));
+}
+
 void HighPassBoost::process(AudioBuffer& buffer) {
     const int32_t n = sample_count(buffer);
     const int32_t ch = buffer.channels;

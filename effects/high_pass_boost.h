@@ -22,6 +22,10 @@ public:
 
     static constexpr float kCoefficient = 0.2f;
 
+    // Grows the runs a block of more than two channels needs now, so that
+    // such blocks allocate nothing.
+    void reserve_channels(int32_t channels);
+
     // One sample of one channel (float) or of channels side by side (a lane
     // vector): x is the input, prev the predecessor's output, h the
     // channel's high-pass value. Each step is rounded on its own, in this

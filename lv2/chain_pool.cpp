@@ -11,11 +11,11 @@ ChainPool::ChainPool(int32_t channels) : channels_(channels) {
     }
 }
 
-std::unique_ptr<AudioProcessor> ChainPool::build(int device) const {
-    // Built from the default record, as a fresh process builds it: the values
-    // pass through the mappings when the chain is taken.
-    auto chain = std::make_unique<AudioProcessor>(AudioParams(), device == 1 ? kPadDevice : kPhoneDevice);
-    chain->prepare_channels(channels_);
+std::unique_ptr<Chain> ChainPool::build(int device) const {
+    // The raw defaults, as a fresh process builds a chain: the values pass
+    // through the mappings when the chain is taken.
+    auto chain = std::make_unique<Chain>(device == 1 ? kPadDevice : kPhoneDevice);
+    chain->prepare_states(channels_);
     return chain;
 }
 

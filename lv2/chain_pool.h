@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "../core/audio_processor.h"
+#include "../capi/chain.h"
 
 namespace corvassa::lv2 {
 
@@ -26,7 +26,7 @@ public:
     };
 
     struct Slot {
-        std::unique_ptr<AudioProcessor> chain;
+        std::unique_ptr<Chain> chain;
         int device = 0;
         State state = State::kFresh;
         uint64_t last_taken = 0;  // when it last became the running chain
@@ -58,7 +58,7 @@ public:
     void renew_used();
 
 private:
-    std::unique_ptr<AudioProcessor> build(int device) const;
+    std::unique_ptr<Chain> build(int device) const;
 
     int32_t channels_;
     Slot slots_[kSlots];

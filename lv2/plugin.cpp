@@ -2,24 +2,11 @@
 
 #include <cstring>
 
-#include "float_mode.h"
+#include "../core/float_mode.h"
 
 namespace corvassa::lv2 {
 
 namespace {
-
-// Runs one block on a chain nobody keeps, so that whatever the library sets
-// up on its first block in the process (its choice of code path, the math
-// functions' first calls) happens here and not in run().
-void warm_up(int channels, int32_t sample_rate) {
-    AudioProcessor chain(AudioParams(), kPhoneDevice);
-    chain.apply(AudioParams());
-    AudioBuffer block;
-    block.samples.assign(static_cast<size_t>(kMinBlock * channels), 0.25f);
-    block.channels = channels;
-    block.sample_rate = sample_rate;
-    chain.process(block);
-}
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -36,7 +23,8 @@ Plugin::Plugin(int channels, double sample_rate, const LV2_Feature* const* featu
     line_.samples.reserve(static_cast<size_t>(kMaxBlock * channels));
     line_.channels = channels;
     line_.sample_rate = sample_rate_;
-    warm_up(channels, sample_rate_);
+    // The pool's chains were prepared, which also ran the core's first block
+    // in the process (see Chain::prepare_states), so run() never does.
     activate();
 }
 
@@ -169,7 +157,7 @@ void Plugin::apply_values_if_changed() {
         field = v;
     }
     if (!changed) return;
-    running_->chain->apply(values_);
+    running_->chain->set_values(values_);
     values_applied_ = true;
 }
 

@@ -1,5 +1,6 @@
 #include "chain_settings.h"
 
+#include "capi/chain.h"
 #include "core/audio_processor.h"
 #include "effects/bass_boost.h"
 #include "effects/clarity_enhancer.h"
@@ -25,8 +26,10 @@ WeightedFilter high_pass(const HighPassBoost& effect) {
 
 ChainSettings chain_settings(const AudioParams& values, const std::string& device, bool mapped,
                              int32_t sample_rate) {
-    AudioProcessor processor(values, device);
-    if (mapped) processor.apply(values);
+    // Built as every host builds a chain: the raw values, mapped once set.
+    Chain chain(device, values);
+    if (mapped) chain.set_values(values);
+    const AudioProcessor& processor = chain.processor();
     ChainSettings s = {};
     s.tablet = is_pad_device(device);
     const auto& bass = effect_at<BassBoost>(processor, 0);

@@ -6,14 +6,14 @@
 #include <xmmintrin.h>
 #endif
 
-namespace corvassa::lv2 {
+namespace corvassa {
 
 // The chain's bits assume the default floating-point mode: round to nearest,
 // subnormal numbers kept. Audio hosts often flush subnormals to zero on their
 // audio threads, which would change the output wherever a filter's state
-// decays that far, so run() works in the default mode and hands the host's
-// mode back afterwards. Reading and writing the control register is one
-// instruction each: no call, no system call.
+// decays that far, so the plugin's run() and the C API's calls work in the
+// default mode and hand the host's mode back afterwards. Reading and writing
+// the control register is one instruction each: no call, no system call.
 class DefaultFloatMode {
 public:
 #if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
@@ -45,4 +45,4 @@ private:
     DefaultFloatMode& operator=(const DefaultFloatMode&) = delete;
 };
 
-}  // namespace corvassa::lv2
+}  // namespace corvassa
