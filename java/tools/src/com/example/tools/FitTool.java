@@ -197,10 +197,6 @@ public final class FitTool implements Callable<Integer> {
             throw new CommandLines.BadInput(e.getMessage());
         }
         request.base = baseValues();
-        if (high > TargetFit.TOP_OF_RATE * rate) {
-            err.println(NAME + ": warning: the range ends at " + FitReport.hz(TargetFit.TOP_OF_RATE * rate)
-                    + ", below half the rate; the chain cannot shape what lies above");
-        }
         TargetFit fit;
         try {
             fit = TargetFit.prepare(request);
@@ -224,11 +220,7 @@ public final class FitTool implements Callable<Integer> {
                 throw new IOException(e.getMessage(), e);
             }
             FitMeasurement m = fit.result;
-            if (m.outsidePeak > -headroomDb) {
-                err.println(NAME + ": warning: outside the range the response rises to "
-                        + FitReport.signed(m.outsidePeak) + " dB at " + FitReport.hz(m.outsidePeakAt)
-                        + ", above the headroom's " + FitReport.signed(-headroomDb) + " dB");
-            }
+            for (String warning : fit.warnings) err.println(NAME + ": warning: " + warning);
             writeConfig(conf, m.values);
             if (png != null) writePlot(png, fit);
             if (table != null) writeTable(table, fit);
