@@ -40,9 +40,9 @@ public final class FitTool implements Callable<Integer> {
     private static final int PLOT_WIDTH = 1200;
     private static final int PLOT_HEIGHT = 700;
 
-    @Option(names = "--target", order = 1, required = true, paramLabel = "FILE",
-            description = "The curve to follow: GraphicEQ, parametric or two-column text (its format is told"
-                    + " by its content).")
+    @Option(names = "--target", order = 1, paramLabel = "FILE",
+            description = "The curve to follow: GraphicEQ, parametric or a table of frequency and dB (its format is"
+                    + " told by its content). Optional with a --measured results file that has a target column.")
     String targetPath;
 
     @Option(names = "--measured", order = 2, paramLabel = "FILE",
@@ -50,6 +50,15 @@ public final class FitTool implements Callable<Integer> {
                     + " any target format). The chain then corrects it towards the target: the wanted curve is"
                     + " target minus measured, their level offset free.")
     String measuredPath;
+
+    @Option(names = "--column", order = 12, paramLabel = "NAME",
+            description = "The target's level column, by its name in the header (or its number, 2 for the"
+                    + " second). Default: the only one, or a results file's equalization.")
+    String column;
+
+    @Option(names = "--measured-column", order = 13, paramLabel = "NAME",
+            description = "The same for --measured. Default: the only one, or a results file's raw.")
+    String measuredColumn;
 
     @Option(names = {"-o", "--output"}, order = 3, required = true, paramLabel = "OUT.conf",
             description = "The config file written: all sixteen keys, each value the shortest decimal that reads"
@@ -140,6 +149,8 @@ public final class FitTool implements Callable<Integer> {
     private String checkCommandLine() {
         String problem = TargetFit.problem(rate, headroomDb, range);
         if (problem != null) return "--" + problem;
+        if (targetPath == null && measuredPath == null) return "missing required option: '--target=FILE'";
+        if (targetPath == null && column != null) return "--column names the --target's column; give --target";
         double[] ends = TargetFit.range(range);
         low = ends[0];
         high = ends[1];
@@ -188,11 +199,19 @@ public final class FitTool implements Callable<Integer> {
         request.low = low;
         request.high = high;
         request.free = free;
-        request.targetName = targetPath;
+        request.targetName = targetPath != null ? targetPath : measuredPath;
         request.measuredName = measuredPath;
         try {
-            request.target = TargetFile.read(Path.of(targetPath), targetPath, rate);
-            if (measuredPath != null) request.measured = TargetFile.read(Path.of(measuredPath), measuredPath, rate);
+            if (targetPath != null) {
+                request.target = TargetFile.read(Path.of(targetPath), targetPath, rate, column, TargetFile.Role.TARGET);
+            } else {
+                request.target = TargetFile.read(Path.of(measuredPath), measuredPath, rate, null,
+                        TargetFile.Role.ITS_TARGET);
+            }
+            if (measuredPath != null) {
+                request.measured = TargetFile.read(Path.of(measuredPath), measuredPath, rate, measuredColumn,
+                        TargetFile.Role.MEASURED);
+            }
         } catch (TargetFile.BadFile e) {
             throw new CommandLines.BadInput(e.getMessage());
         }
@@ -204,7 +223,8 @@ public final class FitTool implements Callable<Integer> {
             throw new CommandLines.BadInput(e.getMessage());
         }
 
-        List<Path> inputs = new ArrayList<>(List.of(Path.of(targetPath)));
+        List<Path> inputs = new ArrayList<>();
+        if (targetPath != null) inputs.add(Path.of(targetPath));
         if (measuredPath != null) inputs.add(Path.of(measuredPath));
         if (configPath != null) inputs.add(Path.of(configPath));
         // Every output is checked before the fit, so none is written when another cannot be.
@@ -263,7 +283,7 @@ public final class FitTool implements Callable<Integer> {
     }
 
     private void writePlot(OutputFile png, TargetFit fit) throws IOException {
-        String title = "Corvassa fit to " + Path.of(targetPath).getFileName()
+        String title = "Corvassa fit to " + Path.of(fit.request.targetName).getFileName()
                 + (measuredPath == null ? "" : ", correcting " + Path.of(measuredPath).getFileName()) + ", " + rate
                 + " Hz" + (device.isEmpty() ? "" : ", device \"" + device + "\"");
         String subtitle = FitReport.line(fit).substring("fit: ".length()) + "   " + describe(fit.result.values);

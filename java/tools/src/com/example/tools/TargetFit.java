@@ -143,6 +143,10 @@ public final class TargetFit {
         double low = request.low;
         double high = Math.min(request.high, TOP_OF_RATE * request.rate);
         List<String> warnings = new ArrayList<>();
+        skipped(warnings, request.target, request.targetName);
+        if (request.measured != null && request.measured != request.target) {
+            skipped(warnings, request.measured, request.measuredName);
+        }
         if (request.high > TOP_OF_RATE * request.rate) {
             warnings.add("the range ends at " + FitReport.hz(TOP_OF_RATE * request.rate) + ", below half the rate;"
                     + " the chain cannot shape what lies above");
@@ -161,6 +165,13 @@ public final class TargetFit {
         TargetFit fit = new TargetFit(request, ResponseMeasurement.logFrequencies(low, high, POINTS));
         fit.warnings.addAll(warnings);
         return fit;
+    }
+
+    private static void skipped(List<String> warnings, TargetCurve curve, String name) {
+        if (curve.headerLines > 0) {
+            warnings.add(name + ": " + curve.headerLines + (curve.headerLines == 1 ? " line" : " lines")
+                    + " before the data read as a header and skipped");
+        }
     }
 
     /** "range 1 kHz to 1.1 kHz spans less than a third of an octave ...". */
@@ -350,8 +361,10 @@ public final class TargetFit {
         r.targetName = targetName;
         r.measuredName = measuredName;
         try {
-            r.target = TargetFile.parse(targetText, targetName, rate);
-            if (measuredText != null) r.measured = TargetFile.parse(measuredText, measuredName, rate);
+            r.target = TargetFile.parse(targetText, targetName, rate, null, TargetFile.Role.TARGET);
+            if (measuredText != null) {
+                r.measured = TargetFile.parse(measuredText, measuredName, rate, null, TargetFile.Role.MEASURED);
+            }
             TargetFit fit = prepare(r);
             fit.run();
             return new Answer(fit);
