@@ -5,6 +5,7 @@ import java.io.OutputStreamWriter;
 import java.io.PrintStream;
 import java.io.Writer;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -121,6 +122,7 @@ public final class FitTool implements Callable<Integer> {
 
     public static void main(String[] args) {
         System.setProperty("java.awt.headless", "true");
+        Names.rememberArguments(args);
         System.exit(run(args, System.out, System.err));
     }
 
@@ -174,7 +176,9 @@ public final class FitTool implements Callable<Integer> {
                 if (a.equals(OutputFile.STANDARD_STREAM) && b.equals(OutputFile.STANDARD_STREAM)) {
                     return "only one output can be standard output";
                 }
-                if (!a.equals(OutputFile.STANDARD_STREAM) && samePath(a, b)) return "two outputs name " + a;
+                if (!a.equals(OutputFile.STANDARD_STREAM) && samePath(a, b)) {
+                    return "two outputs name " + Names.shown(a) + (a.equals(b) ? "" : " (as " + Names.shown(b) + ")");
+                }
             }
         }
         return null;
@@ -187,8 +191,33 @@ public final class FitTool implements Callable<Integer> {
         return -1;
     }
 
+    /**
+     * Whether two output names reach the same file: the same file when both
+     * exist (through links, linked folders or hard links), else the same
+     * name in the same folder once links are resolved.
+     */
     private static boolean samePath(String a, String b) {
-        return Path.of(a).toAbsolutePath().normalize().equals(Path.of(b).toAbsolutePath().normalize());
+        Path pa = Path.of(a);
+        Path pb = Path.of(b);
+        try {
+            if (Files.exists(pa) && Files.exists(pb)) return Files.isSameFile(pa, pb);
+        } catch (IOException e) {
+            // compared by name below
+        }
+        return identity(pa).equals(identity(pb));
+    }
+
+    /** The file's real path, or for a name that does not exist its real folder and its name. */
+    private static Path identity(Path p) {
+        Path absolute = p.toAbsolutePath().normalize();
+        try {
+            if (Files.exists(absolute)) return absolute.toRealPath();
+            Path folder = absolute.getParent();
+            if (folder != null && Files.exists(folder)) return folder.toRealPath().resolve(absolute.getFileName());
+        } catch (IOException e) {
+            // the name as it is
+        }
+        return absolute;
     }
 
     private void fit() throws IOException, ChainOptions.StrictFailure, CommandLines.BadInput {
@@ -199,18 +228,19 @@ public final class FitTool implements Callable<Integer> {
         request.low = low;
         request.high = high;
         request.free = free;
-        request.targetName = targetPath != null ? targetPath : measuredPath;
-        request.measuredName = measuredPath;
+        request.targetName = Names.shown(targetPath != null ? targetPath : measuredPath);
+        request.measuredName = measuredPath == null ? null : Names.shown(measuredPath);
         try {
             if (targetPath != null) {
-                request.target = TargetFile.read(Path.of(targetPath), targetPath, rate, column, TargetFile.Role.TARGET);
+                request.target = TargetFile.read(Names.input(targetPath), Names.shown(targetPath), rate, column,
+                        TargetFile.Role.TARGET);
             } else {
-                request.target = TargetFile.read(Path.of(measuredPath), measuredPath, rate, null,
+                request.target = TargetFile.read(Names.input(measuredPath), Names.shown(measuredPath), rate, null,
                         TargetFile.Role.ITS_TARGET);
             }
             if (measuredPath != null) {
-                request.measured = TargetFile.read(Path.of(measuredPath), measuredPath, rate, measuredColumn,
-                        TargetFile.Role.MEASURED);
+                request.measured = TargetFile.read(Names.input(measuredPath), Names.shown(measuredPath), rate,
+                        measuredColumn, TargetFile.Role.MEASURED);
             }
         } catch (TargetFile.BadFile e) {
             throw new CommandLines.BadInput(e.getMessage());
@@ -224,9 +254,16 @@ public final class FitTool implements Callable<Integer> {
         }
 
         List<Path> inputs = new ArrayList<>();
-        if (targetPath != null) inputs.add(Path.of(targetPath));
-        if (measuredPath != null) inputs.add(Path.of(measuredPath));
+        if (targetPath != null) inputs.add(Names.input(targetPath));
+        if (measuredPath != null) inputs.add(Names.input(measuredPath));
         if (configPath != null) inputs.add(Path.of(configPath));
+        for (String o : new String[] {output, plot, csv}) {
+            // Such a name would be written under other bytes than those given.
+            if (o != null && Names.isUndecodable(o)) {
+                throw OutputFile.failure(o, "the name is not valid in this system's encoding ("
+                        + System.getProperty("sun.jnu.encoding") + "); give another name");
+            }
+        }
         // Every output is checked before the fit, so none is written when another cannot be.
         try (OutputFile conf = OutputFile.create(output, inputs);
                 OutputFile png = plot == null ? null : OutputFile.create(plot, inputs);
