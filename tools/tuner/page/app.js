@@ -508,13 +508,33 @@ async function fit() {
     f.before = { values: state.values.slice(), raw: state.raw, preset: $("preset").value };
     f.overlay = { rate: answer.rate, name: answer.name, db: answer.db };
     $("fit-line").textContent = answer.line;
+    showFitWarnings(answer.warnings);
     $("fit-undo").disabled = false;
     showPreset("fitted");
     setAll(answer.values);
     clearError();
   } catch (e) {
+    // Figures of a fit whose values are no longer on the controls go.
+    if (!f.before) {
+      const drawn = f.overlay !== null;
+      clearFitFigures();
+      if (drawn) drawResponse();
+    }
     showError("fit: " + e.message);
   }
+}
+
+// The command line's warnings, one item each; none hides the list.
+function showFitWarnings(warnings) {
+  const list = $("fit-warnings");
+  list.replaceChildren(...warnings.map((w) => Object.assign(document.createElement("li"), { textContent: "warning: " + w })));
+  list.hidden = warnings.length === 0;
+}
+
+function clearFitFigures() {
+  state.fit.overlay = null;
+  $("fit-line").textContent = "";
+  showFitWarnings([]);
 }
 
 function undoFit() {
@@ -522,6 +542,7 @@ function undoFit() {
   if (!before) return;
   state.fit.before = null;
   $("fit-undo").disabled = true;
+  clearFitFigures();
   showPreset(before.preset);
   setAll(before.values, before.raw);
 }
