@@ -113,7 +113,6 @@ final class FitMeasurement {
         double[] gridDb = ResponseMeasurement.magnitudeDb(response, gridHz, rate);
         for (int i = 0; i < gridHz.length; i++) inside.add(new double[] {gridHz[i], gridDb[i]});
         inside.sort((x, y) -> Double.compare(x[0], y[0]));
-        checkedPoints = inside.size();
         double largest = Double.NEGATIVE_INFINITY;
         for (double[] p : inside) largest = Math.max(largest, p[1]);
         double peak = largest;
@@ -128,9 +127,6 @@ final class FitMeasurement {
         }
         return new double[] {peak, db(outside), outsideAt};
     }
-
-    /** Points searched inside the range at the last measurement, refinements aside (for measuring). */
-    static int checkedPoints;
 
     /**
      * The largest gain between from and to Hz by golden-section search on

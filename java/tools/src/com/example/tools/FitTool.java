@@ -25,8 +25,9 @@ import picocli.CommandLine.Option;
         description = {
             "Fits the chain's values to a target curve and writes them as a config file of sixteen keys. The"
                 + " target is a GraphicEQ line, a parametric equalizer (Preamp and Filter lines, each filter the"
-                + " cookbook biquad at --rate) or two columns of frequency and dB (text or CSV, an optional header,"
-                + " comment lines starting with * or #, further columns such as a phase ignored).",
+                + " cookbook biquad at --rate) or a table of frequency and dB (text or CSV after header lines,"
+                + " named columns read by name, a decimal comma with ; or tab separators, comment lines starting"
+                + " with *, # or ;).",
             "With --measured the chain corrects the measured response towards the target. The fit works on a"
                 + " model of the chain made from the library's own mapping of the values; the result is then"
                 + " measured through the library as corvassa-response measures it, and every figure printed comes"
