@@ -260,8 +260,9 @@ final class TargetFile {
             throw bad(line, "a gain of " + shown(gain) + " dB is beyond " + LEVEL_BOUND);
         }
         CookbookFilter filter = new CookbookFilter(type, fc, type.hasGain() ? gain : 0, q, rate);
-        // Extreme Fc or Q give a response beyond what the fit can work with, or none (a magnitude of 0).
-        for (double f : ResponseMeasurement.logFrequencies(1, 0.999 * rate / 2, 200)) {
+        // Extreme Fc or Q give a response beyond what the fit can work with, or none (a magnitude of 0),
+        // where a fit reads it: from the lowest range to the top of a fit at this rate.
+        for (double f : ResponseMeasurement.logFrequencies(1, TargetFit.TOP_OF_RATE * rate, 200)) {
             double db = filter.db(f);
             if (!(Math.abs(db) <= MAX_LEVEL_DB)) {
                 throw bad(line, "the filter's response reaches " + (Double.isFinite(db) ? FitReport.db(db) + " dB"

@@ -90,6 +90,9 @@ public final class TargetFit {
     FitMeasurement result;
     /** What the fit warns of, one line each: the range cut at the rate, an early stop, a rise outside the range. */
     final List<String> warnings = new ArrayList<>();
+    /** How many frequencies the model was fitted at, and how often the optimiser evaluated it. */
+    int modelPoints;
+    int evaluations;
 
     private TargetFit(Request request, double[] frequencies) {
         this.request = request;
@@ -144,7 +147,7 @@ public final class TargetFit {
         double high = Math.min(request.high, TOP_OF_RATE * request.rate);
         List<String> warnings = new ArrayList<>();
         skipped(warnings, request.target, request.targetName);
-        if (request.measured != null && request.measured != request.target) {
+        if (request.measured != null && !request.measuredName.equals(request.targetName)) {
             skipped(warnings, request.measured, request.measuredName);
         }
         if (request.high > TOP_OF_RATE * request.rate) {
@@ -234,10 +237,6 @@ public final class TargetFit {
         }
         return result;
     }
-
-    /** How many frequencies the model was fitted at, and how often the optimiser evaluated it (for measuring). */
-    int modelPoints;
-    int evaluations;
 
     /** Log-spaced frequencies strictly between low and high, about perOctave to the octave. */
     private static double[] outside(double low, double high, double perOctave) {

@@ -188,6 +188,8 @@ class TargetFileTest {
         assertEquals(5.5, parse("Filter 1: ON LSC Fc 90 Hz Gain 5.5 dB Q 0.7").at(0.01), 1e-6);
         assertEquals(-4, parse("Filter 1: ON HSC Fc 9000 Hz Gain -4 dB Q 0.7").at(RATE / 2.0 - 1e-6), 1e-6);
         assertEquals(20 * Math.log10(0.9), parse("Filter 1: ON LP Fc 1000 Hz Q 0.9").at(1000), 1e-9);
+        // A low-pass far below the top is deep there, and still a filter (its zero at half the rate is not read).
+        assertTrue(parse("Filter 1: ON LP Fc 50 Hz").at(TargetFit.TOP_OF_RATE * RATE) < -100);
     }
 
     /** File text (\n for line ends), then the message, which names the file and, where there is one, the line. */
