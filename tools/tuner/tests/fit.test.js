@@ -185,5 +185,5 @@ test("the fit's warnings are shown, the measurement can be left out, and Undo fi
     await expect(page.locator("#error")).toHaveText("fit: huge.txt line 1: entry 2: a gain of 1000000 dB is beyond +-200 dB");
     await page.fill("#fit-range", "1000-1001");
     await page.press("#fit-range", "Enter");
-    await expect(page.locator("#error")).toHaveText(/^fit: range 1 kHz to 1 kHz spans less than a third of an octave/);
+    await expect(page.locator("#error")).toHaveText(/^fit: range 1000-1001 spans less than a third of an octave; .* such as 1000-1260$/);
   });

@@ -3,6 +3,7 @@ package com.example.tools;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Locale;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -126,7 +127,7 @@ public final class TargetFit {
         double[] ends = range(range);
         if (ends == null) return "range takes LO-HI in Hz, such as 20-20000 or 100-10k";
         if (!(ends[0] >= 1 && ends[1] > ends[0])) return "range needs 1 Hz <= LO < HI";
-        if (!(ends[1] >= MIN_RANGE_RATIO * ends[0])) return narrow("range", ends[0], ends[1]);
+        if (!(ends[1] >= MIN_RANGE_RATIO * ends[0])) return "range " + range.trim() + " spans " + narrow(ends[0]);
         if (ends[0] >= TOP_OF_RATE * rate) {
             return "range starts at " + FitReport.hz(ends[0]) + ", above the top of a fit at " + rate + " Hz ("
                     + FitReport.hz(TOP_OF_RATE * rate) + ")";
@@ -161,7 +162,8 @@ public final class TargetFit {
             high = Math.min(high, request.measured.high());
         }
         if (!(high >= MIN_RANGE_RATIO * low)) {
-            throw new Refused(narrow("the files and the range have only", low, high).replace(" spans ", " in common, "));
+            throw new Refused("the files and the range have only " + FitReport.hz(low) + " to " + FitReport.hz(high)
+                    + " in common, " + narrow(low));
         }
         check(request.target, request.targetName, low, high);
         if (request.measured != null) check(request.measured, request.measuredName, low, high);
@@ -178,10 +180,18 @@ public final class TargetFit {
     }
 
     /** "range 1 kHz to 1.1 kHz spans less than a third of an octave ...". */
-    private static String narrow(String what, double low, double high) {
-        return what + " " + FitReport.hz(low) + " to " + FitReport.hz(high) + " spans less than a third of an octave;"
-                + " the chain's bands are an octave apart, so give a range from " + FitReport.hz(low) + " to "
-                + FitReport.hz(MIN_RANGE_RATIO * low) + " or wider";
+    /** "less than a third of an octave; ... such as 1000-1260". */
+    private static String narrow(double low) {
+        return "less than a third of an octave; the chain's bands are an octave apart, so give a range at least that"
+                + " wide, such as " + plain(low, false) + "-" + plain(MIN_RANGE_RATIO * low, true);
+    }
+
+    /** A frequency as --range takes it, to a whole Hz from 100 Hz, else to a tenth: "1000", "25.2". */
+    private static String plain(double hz, boolean up) {
+        double step = hz >= 100 ? 1 : 0.1;
+        double v = (up ? Math.ceil(hz / step) : Math.floor(hz / step)) * step;
+        String text = String.format(Locale.ROOT, step == 1 ? "%.0f" : "%.1f", v);
+        return text.endsWith(".0") ? text.substring(0, text.length() - 2) : text;
     }
 
     private static Refused unstable(int k, Request request) {

@@ -209,12 +209,14 @@ class FitToolTest {
     /** Ranges narrower than a third of an octave, given or left by the files, are refused with a sentence. */
     @ParameterizedTest
     @CsvSource(delimiter = '|', value = {
-        "1000-1001|--range 1 kHz to 1 kHz spans less than a third of an octave; the chain's bands are an octave apart,"
-            + " so give a range from 1 kHz to 1.3 kHz or wider (--help for usage)",
-        "1000-1000.1|--range 1 kHz to 1 kHz spans less than a third of an octave",
-        "20-20.0000001|--range 20 Hz to 20 Hz spans less than a third of an octave",
-        "100-125|--range 100 Hz to 125 Hz spans less than a third of an octave",
-        "15000-30000|the files and the range have only 15 kHz to 16 kHz in common, less than a third of an octave",
+        "1000-1001|--range 1000-1001 spans less than a third of an octave; the chain's bands are an octave apart, so"
+            + " give a range at least that wide, such as 1000-1260 (--help for usage)",
+        "1000-1000.1|--range 1000-1000.1 spans less than a third of an octave",
+        "20-20.0000001|--range 20-20.0000001 spans less than a third of an octave; the chain's bands are an octave"
+            + " apart, so give a range at least that wide, such as 20-25.2 (--help for usage)",
+        "100-125|--range 100-125 spans less than a third of an octave",
+        "15000-30000|the files and the range have only 15 kHz to 16 kHz in common, less than a third of an octave;"
+            + " the chain's bands are an octave apart, so give a range at least that wide, such as 15000-18899",
     })
     void narrowRangesAreRefused(String range, String message) throws Exception {
         Path target = Files.writeString(dir.resolve("dense.txt"),
