@@ -55,9 +55,13 @@ final class Names {
         List<byte[]> mine = words.subList(words.size() - args.length, words.size());
         for (int i = 0; i < args.length; i++) {
             byte[] raw = mine.get(i);
-            if (isUndecodable(args[i]) && new String(raw, StandardCharsets.UTF_8).equals(args[i])) {
-                synchronized (RAW) {
-                    RAW.put(args[i], raw);
+            if (!isUndecodable(args[i]) || !new String(raw, StandardCharsets.UTF_8).equals(args[i])) continue;
+            synchronized (RAW) {
+                RAW.put(args[i], raw);
+                // "--option=VALUE": the value alone, as the option's field holds it.
+                int eq = args[i].indexOf('=');
+                if (args[i].startsWith("--") && eq > 0) {
+                    RAW.put(args[i].substring(eq + 1), Arrays.copyOfRange(raw, eq + 1, raw.length));
                 }
             }
         }

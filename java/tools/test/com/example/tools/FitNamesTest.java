@@ -65,4 +65,13 @@ class FitNamesTest {
         assertEquals(16, ConfigFile.read(dir.resolve("fitted.conf")).stored().size());
         assertTrue(Files.exists(dir.resolve("new\nline.csv")));
     }
+
+    /** The same in the --option=VALUE form. */
+    @Test
+    void anOptionsValueWhoseNameIsNotUtf8IsRead() throws Exception {
+        Object[] r = shell("cp t.txt \"$(printf 'ta\\377rget.txt')\"; exec $FIT \"--target=$(printf 'ta\\377rget.txt')\""
+                + " -o fitted.conf");
+        assertEquals(0, r[0], (String) r[1]);
+        assertTrue(((String) r[2]).startsWith("fit: rms "), (String) r[2]);
+    }
 }
