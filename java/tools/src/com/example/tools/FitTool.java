@@ -85,7 +85,8 @@ public final class FitTool implements Callable<Integer> {
 
     @Option(names = "--range", order = 7, paramLabel = "LO-HI", defaultValue = "20-20000",
             description = "Frequencies the error is measured over, in Hz (\"100-10k\" works; default:"
-                    + " ${DEFAULT-VALUE}), narrowed to what the files cover and to 95 %% of half the rate.")
+                    + " ${DEFAULT-VALUE}), at least a third of an octave, narrowed to what the files cover and to"
+                    + " 95 %% of half the rate.")
     String range;
 
     @Option(names = "--free", order = 8, paramLabel = "KEYS", split = ",",
