@@ -596,11 +596,18 @@ async function fit() {
     state.label = "fit-" + stem(f.target.name);
     f.overlay = { rate: answer.rate, name: answer.name, db: answer.db };
     $("fit-line").textContent = answer.line;
+    showFitWarnings(answer.warnings);
     $("fit-undo").disabled = false;
     showPreset("fitted");
     setAll(answer.values);
     clearError();
   } catch (e) {
+    // Figures of a fit whose values are no longer on the controls go.
+    if (!f.before) {
+      const drawn = f.overlay !== null;
+      clearFitFigures();
+      if (drawn) drawResponse();
+    }
     showError("fit: " + e.message);
   }
 }
@@ -628,11 +635,25 @@ async function chooseMeasureFile(part, file) {
   }
 }
 
+// The command line's warnings, one item each; none hides the list.
+function showFitWarnings(warnings) {
+  const list = $("fit-warnings");
+  list.replaceChildren(...warnings.map((w) => Object.assign(document.createElement("li"), { textContent: "warning: " + w })));
+  list.hidden = warnings.length === 0;
+}
+
+function clearFitFigures() {
+  state.fit.overlay = null;
+  $("fit-line").textContent = "";
+  showFitWarnings([]);
+}
+
 function undoFit() {
   const before = state.fit.before;
   if (!before) return;
   state.fit.before = null;
   $("fit-undo").disabled = true;
+  clearFitFigures();
   showPreset(before.preset);
   state.label = before.label;
   setAll(before.values, before.raw);

@@ -126,3 +126,64 @@ test("a measurement and a target dropped on their boxes: the example's preset; a
     await page.press("#fit-headroom", "Enter");
     await expect(page.locator("#error")).toHaveText("fit: headroom takes 0 to 60 dB");
   });
+
+test("the fit's warnings are shown, the measurement can be left out, and Undo fit takes the fit's figures with it",
+  async ({ page }, info) => {
+    const dir = h.folder(info);
+    await h.openPage(page);
+    await neutral(page);
+    await page.click("#fit summary");
+    // No measurement chosen: no button to leave it out.
+    await expect(page.locator("#fit-measured-clear")).toBeHidden();
+    const read = (name) => h.fs.readFileSync(h.path.join(h.root, "examples", name), "utf8");
+    await dropFile(page, "#fit-measured-drop", "phone-speaker.txt", read("phone-speaker.txt"));
+    await expect(page.locator("#fit-measured-clear")).toBeVisible();
+    await page.click("#fit-measured-clear");
+    await expect(page.locator("#fit-measured-clear")).toBeHidden();
+    await expect(page.locator("#fit-measured-name")).toHaveText("no measurement (optional)");
+
+    // A made-up export with header lines and a treble lift that the fit's range leaves out.
+    const rows = ["Made-up export", "Resolution = 1/12 octave", "Frequency(Hz)\tMagnitude(dB)"];
+    for (let i = 0; i < 120; i++) {
+      const f = 20 * 1000 ** (i / 119);
+      rows.push(`${f.toFixed(2)}\t${(8 / (1 + (12000 / f) ** 2)).toFixed(2)}`);
+    }
+    const target = h.path.join(dir, "rise.txt");
+    h.fs.writeFileSync(target, rows.join("\n") + "\n");
+    await page.fill("#fit-range", "20-12k");
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#fit-target-button")]);
+    await chooser.setFiles(target);
+    await expect(page.locator("#fit-line")).toContainText("fit: rms");
+    await h.settled(page);
+    // The same warnings as the command line prints for the same file and range.
+    const cli = require("child_process").spawnSync(h.path.join(h.bin, "corvassa-fit"), ["--target", "rise.txt",
+      "--config", h.path.join(h.root, "examples/flat.conf"), "--range", "20-12k", "-o", "cli.conf"],
+      { encoding: "utf8", timeout: 60000, cwd: dir });
+    expect(cli.status).toBe(0);
+    const printed = cli.stderr.trim().split("\n").map((l) => l.replace(/^corvassa-fit: /, ""));
+    expect(printed.some((l) => l.startsWith("warning: outside the range the response rises to"))).toBe(true);
+    expect(printed).toContain("warning: rise.txt: 2 lines before the data read as a header and skipped");
+    await expect(page.locator("#fit-warnings")).toBeVisible();
+    await expect(page.locator("#fit-warnings li")).toHaveText(printed);
+
+    // Undo fit, then a target that does not parse: none of the old fit's figures stay.
+    await page.click("#fit-undo");
+    await h.settled(page);
+    await expect(page.locator("#fit-line")).toHaveText("");
+    await expect(page.locator("#fit-warnings")).toBeHidden();
+    await dropFile(page, "#fit-target-drop", "broken.txt", "20 1\n30 2\n40 x\n");
+    await expect(page.locator("#error")).toHaveText('fit: broken.txt line 3: "x" is not a number');
+    await h.settled(page);
+    await expect(page.locator("#fit-line")).toHaveText("");
+    await expect(page.locator("#fit-warnings")).toBeHidden();
+    const labels = await page.evaluate(() => window.tuner.chart().series.map((s) => s.label));
+    expect(labels).not.toContain("target");
+    await expect(page.locator("#preset")).toHaveValue("flat");
+
+    // A huge but finite number, and a range too narrow for the bands: refused with their one line, at once.
+    await dropFile(page, "#fit-target-drop", "huge.txt", "GraphicEQ: 20 0; 100 1e6; 1000 0; 10000 0\n");
+    await expect(page.locator("#error")).toHaveText("fit: huge.txt line 1: entry 2: a gain of 1000000 dB is beyond +-200 dB");
+    await page.fill("#fit-range", "1000-1001");
+    await page.press("#fit-range", "Enter");
+    await expect(page.locator("#error")).toHaveText(/^fit: range 1000-1001 spans less than a third of an octave; .* such as 1000-1260$/);
+  });

@@ -26,11 +26,20 @@ final class FitReport {
         return number.endsWith(".0") ? number.substring(0, number.length() - 2) : number;
     }
 
-    /** fit: rms 0.42 dB, max 1.31 dB at 9.8 kHz (20 Hz to 20 kHz), level -3.2 dB */
+    /**
+     * fit: rms 0.42 dB, max 1.31 dB at 9.8 kHz (20 Hz to 20 kHz), level -3.2 dB; and when a file's
+     * column was chosen among several: "; target column equalization, measured column raw".
+     */
     static String line(TargetFit fit) {
         FitMeasurement m = fit.result;
-        return String.format(Locale.ROOT, "fit: rms %.2f dB, max %.2f dB at %s (%s to %s), level %s dB", m.rms, m.max,
-                hz(m.maxAt), hz(fit.low()), hz(fit.high()), db(m.level));
+        String line = String.format(Locale.ROOT, "fit: rms %.2f dB, max %.2f dB at %s (%s to %s), level %s dB", m.rms,
+                m.max, hz(m.maxAt), hz(fit.low()), hz(fit.high()), db(m.level));
+        List<String> columns = new ArrayList<>();
+        if (fit.request.target.column != null) columns.add("target column " + fit.request.target.column);
+        if (fit.request.measured != null && fit.request.measured.column != null) {
+            columns.add("measured column " + fit.request.measured.column);
+        }
+        return columns.isEmpty() ? line : line + "; " + String.join(", ", columns);
     }
 
     /**

@@ -5,6 +5,7 @@ import java.io.OutputStreamWriter;
 import java.io.PrintStream;
 import java.io.Writer;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -25,8 +26,9 @@ import picocli.CommandLine.Option;
         description = {
             "Fits the chain's values to a target curve and writes them as a config file of sixteen keys. The"
                 + " target is a GraphicEQ line, a parametric equalizer (Preamp and Filter lines, each filter the"
-                + " cookbook biquad at --rate) or two columns of frequency and dB (text or CSV, an optional header,"
-                + " comment lines starting with * or #, further columns such as a phase ignored).",
+                + " cookbook biquad at --rate) or a table of frequency and dB (text or CSV after header lines,"
+                + " named columns read by name, a decimal comma with ; or tab separators, comment lines starting"
+                + " with *, # or ;).",
             "With --measured the chain corrects the measured response towards the target. The fit works on a"
                 + " model of the chain made from the library's own mapping of the values; the result is then"
                 + " measured through the library as corvassa-response measures it, and every figure printed comes"
@@ -41,9 +43,9 @@ public final class FitTool implements Callable<Integer> {
     private static final int PLOT_WIDTH = 1200;
     private static final int PLOT_HEIGHT = 700;
 
-    @Option(names = "--target", order = 1, required = true, paramLabel = "FILE",
-            description = "The curve to follow: GraphicEQ, parametric or two-column text (its format is told"
-                    + " by its content).")
+    @Option(names = "--target", order = 1, paramLabel = "FILE",
+            description = "The curve to follow: GraphicEQ, parametric or a table of frequency and dB (its format is"
+                    + " told by its content). Optional with a --measured results file that has a target column.")
     String targetPath;
 
     @Option(names = "--measured", order = 2, paramLabel = "FILE",
@@ -51,6 +53,15 @@ public final class FitTool implements Callable<Integer> {
                     + " any target format). The chain then corrects it towards the target: the wanted curve is"
                     + " target minus measured, their level offset free.")
     String measuredPath;
+
+    @Option(names = "--column", order = 12, paramLabel = "NAME",
+            description = "The target's level column, by its name in the header (or its number, 2 for the"
+                    + " second). Default: the only one, or a results file's equalization.")
+    String column;
+
+    @Option(names = "--measured-column", order = 13, paramLabel = "NAME",
+            description = "The same for --measured. Default: the only one, or a results file's raw.")
+    String measuredColumn;
 
     @Option(names = {"-o", "--output"}, order = 3, required = true, paramLabel = "OUT.conf",
             description = "The config file written: all sixteen keys, each value the shortest decimal that reads"
@@ -70,7 +81,8 @@ public final class FitTool implements Callable<Integer> {
 
     @Option(names = "--range", order = 7, paramLabel = "LO-HI", defaultValue = "20-20000",
             description = "Frequencies the error is measured over, in Hz (\"100-10k\" works; default:"
-                    + " ${DEFAULT-VALUE}), narrowed to what the files cover and to 95 %% of half the rate.")
+                    + " ${DEFAULT-VALUE}), at least a third of an octave, narrowed to what the files cover and to"
+                    + " 95 %% of half the rate.")
     String range;
 
     @Option(names = "--free", order = 8, paramLabel = "KEYS", split = ",",
@@ -106,6 +118,7 @@ public final class FitTool implements Callable<Integer> {
 
     public static void main(String[] args) {
         System.setProperty("java.awt.headless", "true");
+        Names.rememberArguments(args);
         System.exit(run(args, System.out, System.err));
     }
 
@@ -140,6 +153,8 @@ public final class FitTool implements Callable<Integer> {
     private String checkCommandLine() {
         String problem = TargetFit.problem(rate, headroomDb, range);
         if (problem != null) return "--" + problem;
+        if (targetPath == null && measuredPath == null) return "missing required option: '--target=FILE'";
+        if (targetPath == null && column != null) return "--column names the --target's column; give --target";
         double[] ends = TargetFit.range(range);
         low = ends[0];
         high = ends[1];
@@ -163,7 +178,9 @@ public final class FitTool implements Callable<Integer> {
                 if (a.equals(OutputFile.STANDARD_STREAM) && b.equals(OutputFile.STANDARD_STREAM)) {
                     return "only one output can be standard output";
                 }
-                if (!a.equals(OutputFile.STANDARD_STREAM) && samePath(a, b)) return "two outputs name " + a;
+                if (!a.equals(OutputFile.STANDARD_STREAM) && samePath(a, b)) {
+                    return "two outputs name " + Names.shown(a) + (a.equals(b) ? "" : " (as " + Names.shown(b) + ")");
+                }
             }
         }
         return null;
@@ -176,8 +193,33 @@ public final class FitTool implements Callable<Integer> {
         return -1;
     }
 
+    /**
+     * Whether two output names reach the same file: the same file when both
+     * exist (through links, linked folders or hard links), else the same
+     * name in the same folder once links are resolved.
+     */
     private static boolean samePath(String a, String b) {
-        return Path.of(a).toAbsolutePath().normalize().equals(Path.of(b).toAbsolutePath().normalize());
+        Path pa = Path.of(a);
+        Path pb = Path.of(b);
+        try {
+            if (Files.exists(pa) && Files.exists(pb)) return Files.isSameFile(pa, pb);
+        } catch (IOException e) {
+            // compared by name below
+        }
+        return identity(pa).equals(identity(pb));
+    }
+
+    /** The file's real path, or for a name that does not exist its real folder and its name. */
+    private static Path identity(Path p) {
+        Path absolute = p.toAbsolutePath().normalize();
+        try {
+            if (Files.exists(absolute)) return absolute.toRealPath();
+            Path folder = absolute.getParent();
+            if (folder != null && Files.exists(folder)) return folder.toRealPath().resolve(absolute.getFileName());
+        } catch (IOException e) {
+            // the name as it is
+        }
+        return absolute;
     }
 
     private void fit() throws IOException, ChainOptions.StrictFailure, CommandLines.BadInput {
@@ -188,19 +230,24 @@ public final class FitTool implements Callable<Integer> {
         request.low = low;
         request.high = high;
         request.free = free;
-        request.targetName = targetPath;
-        request.measuredName = measuredPath;
+        request.targetName = Names.shown(targetPath != null ? targetPath : measuredPath);
+        request.measuredName = measuredPath == null ? null : Names.shown(measuredPath);
         try {
-            request.target = TargetFile.read(Path.of(targetPath), targetPath, rate);
-            if (measuredPath != null) request.measured = TargetFile.read(Path.of(measuredPath), measuredPath, rate);
+            if (targetPath != null) {
+                request.target = TargetFile.read(Names.input(targetPath), Names.shown(targetPath), rate, column,
+                        TargetFile.Role.TARGET);
+            } else {
+                request.target = TargetFile.read(Names.input(measuredPath), Names.shown(measuredPath), rate, null,
+                        TargetFile.Role.ITS_TARGET);
+            }
+            if (measuredPath != null) {
+                request.measured = TargetFile.read(Names.input(measuredPath), Names.shown(measuredPath), rate,
+                        measuredColumn, TargetFile.Role.MEASURED);
+            }
         } catch (TargetFile.BadFile e) {
             throw new CommandLines.BadInput(e.getMessage());
         }
         request.base = baseValues();
-        if (high > TargetFit.TOP_OF_RATE * rate) {
-            err.println(name + ": warning: the range ends at " + FitReport.hz(TargetFit.TOP_OF_RATE * rate)
-                    + ", below half the rate; the chain cannot shape what lies above");
-        }
         TargetFit fit;
         try {
             fit = TargetFit.prepare(request);
@@ -208,9 +255,17 @@ public final class FitTool implements Callable<Integer> {
             throw new CommandLines.BadInput(e.getMessage());
         }
 
-        List<Path> inputs = new ArrayList<>(List.of(Path.of(targetPath)));
-        if (measuredPath != null) inputs.add(Path.of(measuredPath));
+        List<Path> inputs = new ArrayList<>();
+        if (targetPath != null) inputs.add(Names.input(targetPath));
+        if (measuredPath != null) inputs.add(Names.input(measuredPath));
         if (configPath != null) inputs.add(Path.of(configPath));
+        for (String o : new String[] {output, plot, csv}) {
+            // Such a name would be written under other bytes than those given.
+            if (o != null && Names.isUndecodable(o)) {
+                throw OutputFile.failure(o, "the name is not valid in this system's encoding ("
+                        + System.getProperty("sun.jnu.encoding") + "); give another name");
+            }
+        }
         // Every output is checked before the fit, so none is written when another cannot be.
         try (OutputFile conf = OutputFile.create(output, inputs, common.overwrite);
                 OutputFile png = plot == null ? null : OutputFile.create(plot, inputs, common.overwrite);
@@ -224,11 +279,7 @@ public final class FitTool implements Callable<Integer> {
                 throw new IOException(e.getMessage(), e);
             }
             FitMeasurement m = fit.result;
-            if (m.outsidePeak > -headroomDb) {
-                err.println(name + ": warning: outside the range the response rises to "
-                        + FitReport.signed(m.outsidePeak) + " dB at " + FitReport.hz(m.outsidePeakAt)
-                        + ", above the headroom's " + FitReport.signed(-headroomDb) + " dB");
-            }
+            for (String warning : fit.warnings) err.println(name + ": warning: " + warning);
             writeConfig(conf, m.values);
             if (png != null) writePlot(png, fit);
             if (table != null) writeTable(table, fit);
@@ -270,7 +321,7 @@ public final class FitTool implements Callable<Integer> {
     }
 
     private void writePlot(OutputFile png, TargetFit fit) throws IOException {
-        String title = "Corvassa fit to " + Path.of(targetPath).getFileName()
+        String title = "Corvassa fit to " + Path.of(fit.request.targetName).getFileName()
                 + (measuredPath == null ? "" : ", correcting " + Path.of(measuredPath).getFileName()) + ", " + rate
                 + " Hz" + (common.device.isEmpty() ? "" : ", device \"" + common.device + "\"");
         String subtitle = FitReport.line(fit).substring("fit: ".length()) + "   " + describe(fit.result.values);

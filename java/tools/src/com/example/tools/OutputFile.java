@@ -188,12 +188,12 @@ final class OutputFile implements Closeable {
     }
 
     static IOException failure(String name, String reason) {
-        return new IOException("cannot write " + name + ": " + reason);
+        return new IOException("cannot write " + Names.shown(name) + ": " + reason);
     }
 
     /** The name for messages. */
     String describe() {
-        return target == null ? "standard output" : name;
+        return target == null ? "standard output" : Names.shown(name);
     }
 
     boolean isStandardOutput() {
@@ -232,7 +232,7 @@ final class OutputFile implements Closeable {
         try {
             writing.writeTo(stream());
         } catch (IOException e) {
-            throw failure(describe(), PlainReason.of(e));
+            throw failure(target == null ? "standard output" : name, PlainReason.of(e));
         }
     }
 

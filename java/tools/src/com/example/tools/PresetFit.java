@@ -3,6 +3,8 @@ package com.example.tools;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import org.apache.commons.math3.exception.TooManyEvaluationsException;
+import org.apache.commons.math3.exception.TooManyIterationsException;
 import org.apache.commons.math3.fitting.leastsquares.LeastSquaresBuilder;
 import org.apache.commons.math3.fitting.leastsquares.LeastSquaresOptimizer;
 import org.apache.commons.math3.fitting.leastsquares.LeastSquaresProblem;
@@ -104,22 +106,39 @@ public final class PresetFit {
         }
     }
 
+    /** A fit's values, and whether the optimiser stopped at its count before it settled. */
+    static final class Fitted {
+        final float[] values;
+        final boolean stoppedEarly;
+        final int evaluations;
+
+        Fitted(float[] values, boolean stoppedEarly, int evaluations) {
+            this.values = values;
+            this.stoppedEarly = stoppedEarly;
+            this.evaluations = evaluations;
+        }
+    }
+
     /**
      * The values that make the model's curve follow wanted at the
      * frequencies, up to a constant, each frequency's squared error counted
      * with its weight: the free values fitted (start holds the fixed ones),
-     * the volume at the level the fit found.
+     * the volume at the level the fit found. An optimiser that reaches its
+     * count of iterations before it settles ends with the best point it
+     * evaluated, and says so.
      */
-    static float[] fit(String device, int rate, double[] frequencies, double[] wanted, double[] weights,
+    static Fitted fit(String device, int rate, double[] frequencies, double[] wanted, double[] weights,
             boolean[] free, float[] start) {
         Variables vars = new Variables(device, rate, new ChainModel(frequencies, rate), weights, free, start);
         double[] y0 = vars.start(wanted);
         int n = frequencies.length;
         double[] observed = Arrays.copyOf(wanted, n + vars.size());  // the pulls aim at 0
         for (int r = 0; r < n; r++) observed[r] *= vars.scale[r];
+        Best best = new Best(y0);
         MultivariateJacobianFunction model = point -> {
             double[] y = point.toArray();
             double[] value = vars.curve(y);
+            best.offer(y, value, observed);
             double[][] jacobian = new double[value.length][y.length];
             for (int i = 0; i < y.length; i++) {
                 double step = vars.step(i);
@@ -137,11 +156,39 @@ public final class PresetFit {
                 .maxIterations(MAX_ITERATIONS)
                 .maxEvaluations(4 * MAX_ITERATIONS)
                 .build();
-        LeastSquaresOptimizer.Optimum optimum = new LevenbergMarquardtOptimizer()
-                .withCostRelativeTolerance(1e-9)
-                .withParameterRelativeTolerance(1e-7)
-                .optimize(problem);
-        return vars.values(optimum.getPoint().toArray());
+        try {
+            LeastSquaresOptimizer.Optimum optimum = new LevenbergMarquardtOptimizer()
+                    .withCostRelativeTolerance(1e-9)
+                    .withParameterRelativeTolerance(1e-7)
+                    .optimize(problem);
+            return new Fitted(vars.values(optimum.getPoint().toArray()), false, best.evaluations);
+        } catch (TooManyEvaluationsException | TooManyIterationsException e) {
+            return new Fitted(vars.values(best.point), true, best.evaluations);
+        }
+    }
+
+    /** The evaluated point of least cost (the sum of squared residuals). */
+    private static final class Best {
+        double[] point;
+        double cost = Double.POSITIVE_INFINITY;
+        int evaluations;
+
+        Best(double[] start) {
+            point = start.clone();
+        }
+
+        void offer(double[] y, double[] value, double[] observed) {
+            evaluations++;
+            double sum = 0;
+            for (int r = 0; r < value.length; r++) {
+                double d = value[r] - observed[r];
+                sum += d * d;
+            }
+            if (sum < cost) {
+                cost = sum;
+                point = y.clone();
+            }
+        }
     }
 
     /**

@@ -16,6 +16,10 @@ final class TargetCurve {
     private final double preampDb;
     private final List<CookbookFilter> filters;
     private final double rate;
+    /** The named column the levels were read from, or null when the file has no choice of columns. */
+    String column;
+    /** Lines before the column names (or the data) that were read as a header and skipped. */
+    int headerLines;
 
     private TargetCurve(String format, double[] hz, double[] db, double preampDb, List<CookbookFilter> filters,
             double rate) {

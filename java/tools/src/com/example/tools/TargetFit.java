@@ -1,6 +1,9 @@
 package com.example.tools;
 
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
+import java.util.Locale;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -31,6 +34,14 @@ public final class TargetFit {
      * its limit for the little its skirt does inside.
      */
     static final double OUTSIDE_WEIGHT = 0.1;
+    /**
+     * Outside the range the points are at most this dense, whatever the
+     * range: each stands for the weight of as many as the range's density
+     * would put there, so the pull per octave stays the same.
+     */
+    static final double OUTSIDE_PER_OCTAVE = 96;
+    /** The narrowest range: the bands are an octave apart, so a narrower one is no fit. */
+    static final double MIN_RANGE_RATIO = Math.cbrt(2);
     private static final double LOWEST_HZ = 20;
     /** The largest headroom, in dB. */
     public static final double MAX_HEADROOM = 60;
@@ -78,6 +89,11 @@ public final class TargetFit {
     final double[] wanted;        // what the chain's response should be, up to a constant
     final double levelOffset;     // the mean of target minus measured over the range; 0 without a measurement
     FitMeasurement result;
+    /** What the fit warns of, one line each: the range cut at the rate, an early stop, a rise outside the range. */
+    final List<String> warnings = new ArrayList<>();
+    /** How many frequencies the model was fitted at, and how often the optimiser evaluated it. */
+    int modelPoints;
+    int evaluations;
 
     private TargetFit(Request request, double[] frequencies) {
         this.request = request;
@@ -111,6 +127,7 @@ public final class TargetFit {
         double[] ends = range(range);
         if (ends == null) return "range takes LO-HI in Hz, such as 20-20000 or 100-10k";
         if (!(ends[0] >= 1 && ends[1] > ends[0])) return "range needs 1 Hz <= LO < HI";
+        if (!(ends[1] >= MIN_RANGE_RATIO * ends[0])) return "range " + range.trim() + " spans " + narrow(ends[0]);
         if (ends[0] >= TOP_OF_RATE * rate) {
             return "range starts at " + FitReport.hz(ends[0]) + ", above the top of a fit at " + rate + " Hz ("
                     + FitReport.hz(TOP_OF_RATE * rate) + ")";
@@ -129,15 +146,52 @@ public final class TargetFit {
         if (!request.free[PresetFit.CLARITY] && !base.clarity().isStable()) throw unstable(PresetFit.CLARITY, request);
         double low = request.low;
         double high = Math.min(request.high, TOP_OF_RATE * request.rate);
+        List<String> warnings = new ArrayList<>();
+        skipped(warnings, request.target, request.targetName);
+        if (request.measured != null && !request.measuredName.equals(request.targetName)) {
+            skipped(warnings, request.measured, request.measuredName);
+        }
+        if (request.high > TOP_OF_RATE * request.rate) {
+            warnings.add("the range ends at " + FitReport.hz(TOP_OF_RATE * request.rate) + ", below half the rate;"
+                    + " the chain cannot shape what lies above");
+        }
         low = Math.max(low, request.target.low());
         high = Math.min(high, request.target.high());
         if (request.measured != null) {
             low = Math.max(low, request.measured.low());
             high = Math.min(high, request.measured.high());
         }
+        if (!(high >= MIN_RANGE_RATIO * low)) {
+            throw new Refused("the files and the range have only " + FitReport.hz(low) + " to " + FitReport.hz(high)
+                    + " in common, " + narrow(low));
+        }
         check(request.target, request.targetName, low, high);
         if (request.measured != null) check(request.measured, request.measuredName, low, high);
-        return new TargetFit(request, ResponseMeasurement.logFrequencies(low, high, POINTS));
+        TargetFit fit = new TargetFit(request, ResponseMeasurement.logFrequencies(low, high, POINTS));
+        fit.warnings.addAll(warnings);
+        return fit;
+    }
+
+    private static void skipped(List<String> warnings, TargetCurve curve, String name) {
+        if (curve.headerLines > 0) {
+            warnings.add(name + ": " + curve.headerLines + (curve.headerLines == 1 ? " line" : " lines")
+                    + " before the data read as a header and skipped");
+        }
+    }
+
+    /** "range 1 kHz to 1.1 kHz spans less than a third of an octave ...". */
+    /** "less than a third of an octave; ... such as 1000-1260". */
+    private static String narrow(double low) {
+        return "less than a third of an octave; the chain's bands are an octave apart, so give a range at least that"
+                + " wide, such as " + plain(low, false) + "-" + plain(MIN_RANGE_RATIO * low, true);
+    }
+
+    /** A frequency as --range takes it, to a whole Hz from 100 Hz, else to a tenth: "1000", "25.2". */
+    private static String plain(double hz, boolean up) {
+        double step = hz >= 100 ? 1 : 0.1;
+        double v = (up ? Math.ceil(hz / step) : Math.floor(hz / step)) * step;
+        String text = String.format(Locale.ROOT, step == 1 ? "%.0f" : "%.1f", v);
+        return text.endsWith(".0") ? text.substring(0, text.length() - 2) : text;
     }
 
     private static Refused unstable(int k, Request request) {
@@ -163,8 +217,10 @@ public final class TargetFit {
 
     /** Fits, sets the volume for the headroom by measurement, and measures the result. */
     FitMeasurement run() throws Unreachable {
-        // The range, then below it down to 20 Hz and above it up to the top, as densely spaced.
-        double perOctave = (frequencies.length - 1) / (Math.log(high() / low()) / Math.log(2));
+        // The range, then below it down to 20 Hz and above it up to the top, as densely spaced up to a bound.
+        double inside = (frequencies.length - 1) / (Math.log(high() / low()) / Math.log(2));
+        double perOctave = Math.min(inside, OUTSIDE_PER_OCTAVE);
+        double weight = OUTSIDE_WEIGHT * (inside / perOctave);
         double top = TOP_OF_RATE * request.rate;
         double[] below = outside(Math.min(LOWEST_HZ, low()), low(), perOctave);
         double[] above = outside(high(), Math.max(high(), top), perOctave);
@@ -173,11 +229,22 @@ public final class TargetFit {
         double[] w = new double[n];
         double[] curve = new double[n];
         int at = 0;
-        for (double hz : below) set(f, w, curve, at++, hz, OUTSIDE_WEIGHT, wanted[0]);
+        for (double hz : below) set(f, w, curve, at++, hz, weight, wanted[0]);
         for (int i = 0; i < frequencies.length; i++) set(f, w, curve, at++, frequencies[i], 1, wanted[i]);
-        for (double hz : above) set(f, w, curve, at++, hz, OUTSIDE_WEIGHT, wanted[wanted.length - 1]);
-        float[] values = PresetFit.fit(request.device, request.rate, f, curve, w, request.free, request.base);
-        result = holdHeadroom(values);
+        for (double hz : above) set(f, w, curve, at++, hz, weight, wanted[wanted.length - 1]);
+        modelPoints = n;
+        PresetFit.Fitted fitted = PresetFit.fit(request.device, request.rate, f, curve, w, request.free, request.base);
+        evaluations = fitted.evaluations;
+        if (fitted.stoppedEarly) {
+            warnings.add("the fit stopped at its count of iterations before it settled; the values are the best"
+                    + " it reached");
+        }
+        result = holdHeadroom(fitted.values);
+        if (result.outsidePeak > -request.headroomDb) {
+            warnings.add("outside the range the response rises to " + FitReport.signed(result.outsidePeak) + " dB at "
+                    + FitReport.hz(result.outsidePeakAt) + ", above the headroom's "
+                    + FitReport.signed(-request.headroomDb) + " dB");
+        }
         return result;
     }
 
@@ -250,6 +317,8 @@ public final class TargetFit {
         public final String line;
         /** True when the fit corrected a measurement towards the target. */
         public final boolean corrects;
+        /** The fit's warnings, one line each. */
+        public final List<String> warnings;
         private final TargetCurve wanted;
         private final double low;
         private final double high;
@@ -258,6 +327,7 @@ public final class TargetFit {
             values = fit.result.values.clone();
             line = FitReport.line(fit);
             corrects = fit.measuredCurve != null;
+            warnings = List.copyOf(fit.warnings);
             double[] played = new double[fit.wanted.length];
             for (int i = 0; i < played.length; i++) played[i] = fit.wanted[i] + fit.result.level;
             wanted = TargetCurve.points("wanted", fit.frequencies, played);
@@ -300,8 +370,10 @@ public final class TargetFit {
         r.targetName = targetName;
         r.measuredName = measuredName;
         try {
-            r.target = TargetFile.parse(targetText, targetName, rate);
-            if (measuredText != null) r.measured = TargetFile.parse(measuredText, measuredName, rate);
+            r.target = TargetFile.parse(targetText, targetName, rate, null, TargetFile.Role.TARGET);
+            if (measuredText != null) {
+                r.measured = TargetFile.parse(measuredText, measuredName, rate, null, TargetFile.Role.MEASURED);
+            }
             TargetFit fit = prepare(r);
             fit.run();
             return new Answer(fit);

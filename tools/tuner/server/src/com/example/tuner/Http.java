@@ -41,6 +41,13 @@ final class Http {
         }
     }
 
+    /** Reads the request body on and drops it, so that the client reads the answer (a refusal). */
+    static void drop(HttpExchange exchange) throws IOException {
+        try (InputStream in = exchange.getRequestBody()) {
+            discard(in);
+        }
+    }
+
     /** The request body into a file, refused (and the file removed) when larger than max bytes. */
     static void bodyToFile(HttpExchange exchange, int max, Path file) throws IOException, HttpError {
         long declared = declaredLength(exchange);

@@ -22,6 +22,7 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.Semaphore;
 import java.util.concurrent.ThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
 import java.util.stream.Collectors;
@@ -53,6 +54,12 @@ public final class TunerServer {
     static final int MAX_UPLOAD_BYTES = 64 * 1024 * 1024;
     /** A fit's form: the page's fields and the text of a target and a measurement file. */
     static final int MAX_FIT_BYTES = 8 * 1024 * 1024;
+    /**
+     * Fits whose forms are read (each up to MAX_FIT_BYTES, and its decoded
+     * copies) or run at a time; the next one is answered busy at once, before
+     * its form is read, so what waits holds no memory.
+     */
+    static final int FIT_FORMS = Workbench.HEAVY_TASKS;
     static final int REQUEST_SECONDS = 5;
     static final int ANSWER_SECONDS = 120;
     static final int THREADS = 256;
@@ -75,6 +82,7 @@ public final class TunerServer {
     }
 
     private final Map<String, Route> routes = new HashMap<>();
+    private final Semaphore fitForms = new Semaphore(FIT_FORMS);
     private final Workbench workbench;
     private final HttpServer server;
     private final int port;
@@ -367,6 +375,18 @@ public final class TunerServer {
      * frequencies of the page's curves (null outside the fit's range).
      */
     private void fit(HttpExchange exchange) throws IOException, HttpError {
+        if (!fitForms.tryAcquire()) {
+            Http.drop(exchange);
+            throw new HttpError(503, "busy: " + FIT_FORMS + " fits are being read or run; try again");
+        }
+        try {
+            fitForm(exchange);
+        } finally {
+            fitForms.release();
+        }
+    }
+
+    private void fitForm(HttpExchange exchange) throws IOException, HttpError {
         Map<String, String> form = Http.form(exchange, MAX_FIT_BYTES);
         Session session = workbench.session(form.get("page"));
         String target = form.get("target");
@@ -382,7 +402,7 @@ public final class TunerServer {
                 target, Http.clip(form.getOrDefault("targetName", "target")), measured,
                 measured == null ? null : Http.clip(form.getOrDefault("measuredName", "measurement")));
         Http.sendJson(exchange, new JsonText().floats("values", fit.answer.values).string("line", fit.answer.line)
-                .number("rate", fit.target.rate).string("name", fit.target.names.get(0))
+                .strings("warnings", fit.answer.warnings).number("rate", fit.target.rate).string("name", fit.target.names.get(0))
                 .numbers("frequencies", fit.target.frequencies).numbers("db", fit.target.db.get(0)));
     }
 

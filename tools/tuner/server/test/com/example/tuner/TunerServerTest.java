@@ -107,6 +107,51 @@ class TunerServerTest {
         assertTrue(seconds < TunerServer.REQUEST_SECONDS + 4, "the last slow connection closed after " + seconds + " s");
     }
 
+    /**
+     * While as many fit forms as the gate lets in are being received, the
+     * next fit is answered busy at once, before its form is read into
+     * memory; once they end, fits are taken again.
+     */
+    @Test
+    @Timeout(60)
+    void fitsBeyondTheGateAreAnsweredBusyBeforeTheirFormsAreRead() throws Exception {
+        String host = "Host: 127.0.0.1:" + port + "\r\n";
+        List<Socket> held = new ArrayList<>();
+        for (int k = 0; k < TunerServer.FIT_FORMS; k++) {
+            Socket socket = new Socket("127.0.0.1", port);
+            socket.getOutputStream().write(("POST /api/fit HTTP/1.1\r\n" + host + "Content-Length: "
+                    + TunerServer.MAX_FIT_BYTES + "\r\n\r\ntarget=20+1").getBytes(StandardCharsets.ISO_8859_1));
+            socket.getOutputStream().flush();
+            held.add(socket);
+        }
+        Thread.sleep(500);
+        String body = "page=none&target=" + "1".repeat(1 << 20);
+        String[] busy = post(host, "/api/fit", body);
+        assertEquals("HTTP/1.1 503 Service Unavailable", busy[0]);
+        assertEquals("busy: " + TunerServer.FIT_FORMS + " fits are being read or run; try again", busy[1]);
+        for (Socket socket : held) socket.close();
+        Thread.sleep(500);
+        String[] taken = post(host, "/api/fit", body);
+        assertTrue(!taken[0].contains(" 503 "), taken[0] + ": " + taken[1]);
+    }
+
+    /** The status line and the last line of a whole POST request's answer. */
+    private String[] post(String host, String path, String body) throws IOException {
+        try (Socket socket = new Socket("127.0.0.1", port)) {
+            socket.setSoTimeout(10000);
+            byte[] bytes = body.getBytes(StandardCharsets.ISO_8859_1);
+            socket.getOutputStream().write(("POST " + path + " HTTP/1.1\r\n" + host + "Connection: close\r\n"
+                    + "Content-Length: " + bytes.length + "\r\n\r\n").getBytes(StandardCharsets.ISO_8859_1));
+            socket.getOutputStream().write(bytes);
+            BufferedReader in = new BufferedReader(new InputStreamReader(socket.getInputStream(),
+                    StandardCharsets.UTF_8));
+            String status = in.readLine();
+            String last = status;
+            for (String line = in.readLine(); line != null; line = in.readLine()) last = line;
+            return new String[] {status, last};
+        }
+    }
+
     /** The status line of a whole GET / request. */
     private String get(String host) throws IOException {
         try (Socket socket = new Socket("127.0.0.1", port)) {
