@@ -325,7 +325,7 @@ class FitToolTest {
         assertTrue(rmsAfterLevel(chain, equalization.at(inRange)) < 1.5, "rms " + rmsAfterLevel(chain,
                 equalization.at(inRange)));
 
-        Result own = fit("--measured", results.toString(), "-o", conf.toString(), "--range", "100-16k");
+        Result own = fit("--measured", results.toString(), "-y", "-o", conf.toString(), "--range", "100-16k");
         assertEquals(0, own.status, own.err);
         assertTrue(own.out.lines().findFirst().get().endsWith("; target column target, measured column raw"), own.out);
         assertEquals(asTarget.line().group(1), own.line().group(1));
