@@ -126,14 +126,14 @@ AudioParams any_params(FuzzedDataProvider& in) {
 void check_states(const AudioProcessor& processor) {
     const std::string bad = test::non_finite_lasting_state(processor);
     FUZZ_CHECK(bad.empty(), "%s", bad.c_str());
-    for (const auto& states : processor.equalizer->band_states)
+    for (const auto& states : processor.get<Equalizer>().band_states)
         FUZZ_CHECK(states.size() <= 2 * static_cast<size_t>(kMaxChannels),
                    "band states for %zu channel positions", states.size() / 2);
 }
 
 // After a gain change no band state lies beyond the bound.
 void check_states_after_gains(const AudioProcessor& processor) {
-    const auto& bands = processor.equalizer->band_states;
+    const auto& bands = processor.get<Equalizer>().band_states;
     for (size_t j = 0; j < bands.size(); ++j)
         for (float z : bands[j])
             FUZZ_CHECK(std::fabs(z) <= Equalizer::kStateBound, "band %zu state %g", j, z);

@@ -26,10 +26,11 @@ public final class ConfigFile {
     public static final int MAX_BYTES = ToolsLibrary.maxConfigBytes();
 
     /**
-     * The sixteen keys in the order of the values everywhere in the tools:
-     * the six of {@code updateAudioParams}, then eq1 .. eq10.
+     * The keys in the order of the values everywhere in the tools (the
+     * library's table): the effect values of {@code updateAudioParams}, then
+     * eq1, eq2, ...
      */
-    public static final List<String> KEYS = List.of(ToolsLibrary.configKeys());
+    public static final List<String> KEYS = ValueSchema.LIBRARY.keys();
 
     /** What the library makes of one line (in the order of the native reading's codes). */
     public enum Status {

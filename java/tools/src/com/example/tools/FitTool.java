@@ -284,8 +284,9 @@ public final class FitTool implements Callable<Integer> {
     }
 
     private static String describe(float[] values) {
-        return "bass " + Settings.number(values[0]) + ", treble " + Settings.number(values[1]) + ", clarity "
-                + Settings.number(values[3]) + ", volume " + Settings.number(values[4]) + ", eq "
+        return "bass " + Settings.number(values[PresetFit.BASS]) + ", treble "
+                + Settings.number(values[PresetFit.TREBLE]) + ", clarity " + Settings.number(values[PresetFit.CLARITY])
+                + ", volume " + Settings.number(values[PresetFit.VOLUME]) + ", eq "
                 + Settings.join(Arrays.copyOfRange(values, PresetFit.FIRST_BAND, PresetFit.COUNT));
     }
 }

@@ -12,7 +12,7 @@ import java.util.List;
 public final class Settings {
     public static final float DEFAULT_VALUE = ChainSettings.DEFAULT_VALUE;
     public static final int BAND_COUNT = ChainSettings.BAND_COUNT;
-    public static final int PARAM_COUNT = ChainSettings.VALUE_COUNT - BAND_COUNT;
+    public static final int PARAM_COUNT = ValueSchema.LIBRARY.effectValueCount();
 
     public String configPath;      // null: no file
     public String device = "";
