@@ -104,14 +104,12 @@ std::vector<float> any_samples(FuzzedDataProvider& in, size_t& budget) {
     return s;
 }
 
-// The six values and the gains as the JNI layer builds them (bands the list
+// The effect values and the gains as the JNI layer builds them (bands the list
 // does not reach stay 2.0, entries past the tenth are ignored), or a gain
 // list of any length as it stands.
 AudioParams any_params(FuzzedDataProvider& in) {
     AudioParams p;
-    for (float* v : {&p.bass_boost, &p.treble_boost, &p.spatial_width, &p.clarity,
-                     &p.volume_boost, &p.dynamic_range})
-        *v = any_float(in);
+    for (float AudioParams::*field : kEffectValueFields) p.*field = any_float(in);
     const size_t length = in.ConsumeIntegralInRange<size_t>(0, 16);
     std::vector<float> gains(length);
     for (float& g : gains) g = any_float(in);
