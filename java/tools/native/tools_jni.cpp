@@ -14,6 +14,7 @@
 #include "chain_settings.h"
 #include "core/config_loader.h"
 #include "jni/java_strings.h"
+#include "value_table.h"
 
 namespace {
 
@@ -111,13 +112,7 @@ JNIEXPORT jint JNICALL Java_com_example_tools_ToolsLibrary_maxConfigBytes(JNIEnv
 
 JNIEXPORT jobjectArray JNICALL Java_com_example_tools_ToolsLibrary_valueTexts(JNIEnv* env, jclass) {
     try {
-        std::vector<std::string> texts;
-        for (const corvassa::ValueRow& row : corvassa::kValueTable) {
-            texts.push_back(row.key);
-            texts.push_back(row.label);
-            texts.push_back(corvassa::effect_name(row.effect));
-        }
-        return string_array(env, texts);
+        return string_array(env, corvassa::tools::value_texts(corvassa::kValueTable));
     } catch (...) {
         return nullptr;
     }
@@ -125,11 +120,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_example_tools_ToolsLibrary_valueTexts(JN
 
 JNIEXPORT jfloatArray JNICALL Java_com_example_tools_ToolsLibrary_valueNumbers(JNIEnv* env, jclass) {
     try {
-        std::vector<jfloat> numbers;
-        for (const corvassa::ValueRow& row : corvassa::kValueTable) {
-            for (float v : {row.minimum, row.maximum, row.default_value, row.band_hz}) numbers.push_back(v);
-        }
-        return float_array(env, numbers);
+        return float_array(env, corvassa::tools::value_numbers(corvassa::kValueTable));
     } catch (...) {
         return nullptr;
     }

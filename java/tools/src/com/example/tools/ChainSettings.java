@@ -45,8 +45,6 @@ import java.util.function.Function;
  * below 1, a few hundredths of a dB with larger ones, most at the low end.
  */
 public final class ChainSettings {
-    /** Every value's default, in the library's record and in the API (the table's, the same for all). */
-    public static final float DEFAULT_VALUE = ValueSchema.LIBRARY.row(0).defaultValue;
     /** The number of values. */
     public static final int VALUE_COUNT = ValueSchema.LIBRARY.count();
     /** The number of equalizer bands. */

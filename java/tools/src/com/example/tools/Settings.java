@@ -10,7 +10,6 @@ import java.util.List;
  * values for one {@code updateAudioParams} call.
  */
 public final class Settings {
-    public static final float DEFAULT_VALUE = ChainSettings.DEFAULT_VALUE;
     public static final int BAND_COUNT = ChainSettings.BAND_COUNT;
     public static final int PARAM_COUNT = ValueSchema.LIBRARY.effectValueCount();
 
