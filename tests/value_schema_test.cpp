@@ -79,17 +79,19 @@ TEST(ValueSchema, TheToolsCopyFollowsAChangedRow) {
     std::vector<float> numbers = tools::value_numbers(library);
     ASSERT_EQ(texts.size(), 3 * library.size);
     ASSERT_EQ(numbers.size(), 4 * library.size);
-    EXPECT_EQ(std::vector<std::string>(texts.begin() + 3 * 15, texts.end()),
+    const size_t eq10 = static_cast<size_t>(value_index("eq10", library));
+    const size_t treble = static_cast<size_t>(value_index("treble_boost", library));
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 3 * eq10, texts.begin() + 3 * eq10 + 3),
               (std::vector<std::string>{"eq10", "16 kHz", "Equalizer"}));
-    EXPECT_EQ(std::vector<float>(numbers.begin() + 4 * 1, numbers.begin() + 4 * 2),
+    EXPECT_EQ(std::vector<float>(numbers.begin() + 4 * treble, numbers.begin() + 4 * treble + 4),
               (std::vector<float>{0.0f, 2.5f, 2.0f, 0.0f}));
 
-    rows[15].label = "12 kHz";
-    rows[15].band_hz = 12000.0f;
-    rows[15].maximum = 6.0f;
-    texts[3 * 15 + 1] = "12 kHz";
-    numbers[4 * 15 + 1] = 6.0f;
-    numbers[4 * 15 + 3] = 12000.0f;
+    rows[eq10].label = "12 kHz";
+    rows[eq10].band_hz = 12000.0f;
+    rows[eq10].maximum = 6.0f;
+    texts[3 * eq10 + 1] = "12 kHz";
+    numbers[4 * eq10 + 1] = 6.0f;
+    numbers[4 * eq10 + 3] = 12000.0f;
     const ValueTable changed{rows.data(), rows.size()};
     EXPECT_EQ(tools::value_texts(changed), texts);
     EXPECT_EQ(tools::value_numbers(changed), numbers);

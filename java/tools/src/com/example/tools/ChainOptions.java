@@ -80,7 +80,7 @@ final class ChainOptions {
     /** The same for a value table (the names and counts; the figures are the library's). */
     static ResourceBundle helpFigures(ValueSchema schema) {
         List<String> keys = List.of("neutral.phone", "neutral.pad", "band.lift", "params.label", "params.count",
-                "params.names", "params.default", "eq.label", "eq.count", "eq.bands");
+                "params.names", "params.default", "eq.label", "eq.count", "eq.bands", "values.count");
         return new ResourceBundle() {
             @Override
             protected Object handleGetObject(String key) {
@@ -99,6 +99,8 @@ final class ChainOptions {
                         return HelpNames.countWord(schema.bandCount());
                     case "eq.bands":
                         return HelpNames.bands(schema);
+                    case "values.count":
+                        return HelpNames.countWord(schema.count());
                     case "neutral.phone":
                         return neutralParams("");
                     case "neutral.pad":

@@ -194,12 +194,14 @@ public final class ConfigFile {
         }
 
         /**
-         * The sixteen values after this file is loaded over {@code before}
+         * The values after this file is loaded over {@code before}
          * (the values the record held; keys the file does not name keep
          * theirs), as a new array.
          */
         public float[] applyTo(float[] before) {
-            if (before.length != KEYS.size()) throw new IllegalArgumentException("expected 16 values");
+            if (before.length != KEYS.size()) {
+                throw new IllegalArgumentException("expected " + KEYS.size() + " values, got " + before.length);
+            }
             float[] values = before.clone();
             for (Line line : lines) {
                 if (line.status.stored()) values[line.field] = line.value;

@@ -22,7 +22,8 @@ import picocli.CommandLine.Option;
 @Command(name = FitTool.NAME, mixinStandardHelpOptions = true, versionProvider = Version.class,
         sortOptions = false, usageHelpAutoWidth = true,
         description = {
-            "Fits the chain's values to a target curve and writes them as a config file of sixteen keys. The"
+            "Fits the chain's values to a target curve and writes them as a config file of ${bundle:values.count}"
+                + " keys. The"
                 + " target is a GraphicEQ line, a parametric equalizer (Preamp and Filter lines, each filter the"
                 + " cookbook biquad at --rate) or two columns of frequency and dB (text or CSV, an optional header,"
                 + " comment lines starting with * or #, further columns such as a phase ignored).",
@@ -52,7 +53,7 @@ public final class FitTool implements Callable<Integer> {
     String measuredPath;
 
     @Option(names = {"-o", "--output"}, order = 3, required = true, paramLabel = "OUT.conf",
-            description = "The config file written: all sixteen keys, each value the shortest decimal that reads"
+            description = "The config file written: all ${bundle:values.count} keys, each value the shortest decimal that reads"
                     + " back as the fitted float.")
     String output;
 

@@ -6,11 +6,12 @@ import java.util.List;
 /** The names and counts the tools' help writes, from a value table. */
 final class HelpNames {
     private static final String[] WORDS = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight",
-        "nine", "ten", "eleven", "twelve"};
+        "nine", "ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen",
+        "nineteen", "twenty"};
 
     private HelpNames() {}
 
-    /** "six" for 6 (digits above twelve). */
+    /** "six" for 6 (digits above twenty). */
     static String countWord(int n) {
         return n >= 0 && n < WORDS.length ? WORDS[n] : Integer.toString(n);
     }

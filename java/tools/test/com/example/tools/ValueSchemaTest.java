@@ -47,11 +47,11 @@ class ValueSchemaTest {
     @Test
     void helpTextsFollowTheTable() {
         String[][] cases = {
-            // label, count, names, eq label, eq count, bands
+            // label, count, names, eq label, eq count, bands, all values
             {"B,T,W,C,V,R", "six", "bass boost, treble boost, spatial width, clarity, volume boost, dynamic range",
-                "G1,...,G10", "ten", "32, 64, 125, 250, 500 Hz, 1, 2, 4, 8, 16 kHz"},
+                "G1,...,G10", "ten", "32, 64, 125, 250, 500 Hz, 1, 2, 4, 8, 16 kHz", "sixteen"},
             {"B,P,W,C,V,R", "six", "bass boost, presence boost, spatial width, clarity, volume boost, dynamic range",
-                "G1,...,G10", "ten", "32, 64, 125, 250, 500 Hz, 1, 2, 4, 8, 12.5 kHz"},
+                "G1,...,G10", "ten", "32, 64, 125, 250, 500 Hz, 1, 2, 4, 8, 12.5 kHz", "sixteen"},
         };
         ValueSchema changed = LIBRARY
                 .with(1, rowWithKey(LIBRARY.row(1), "presence_boost"))
@@ -60,7 +60,8 @@ class ValueSchemaTest {
         for (int i = 0; i < schemas.length; i++) {
             ResourceBundle help = ChainOptions.helpFigures(schemas[i]);
             List<String> shown = new ArrayList<>();
-            for (String key : List.of("params.label", "params.count", "params.names", "eq.label", "eq.count", "eq.bands")) {
+            for (String key : List.of("params.label", "params.count", "params.names", "eq.label", "eq.count", "eq.bands",
+                    "values.count")) {
                 shown.add(help.getString(key));
             }
             assertEquals(Arrays.asList(cases[i]), shown, "table " + i);
