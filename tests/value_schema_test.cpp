@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,6 +48,19 @@ TEST(ValueSchema, TheEqualizerFiltersAtTheBandRowsCentres) {
     ASSERT_EQ(hz.size(), static_cast<size_t>(kBandCount));
     for (int b = 0; b < kBandCount; ++b)
         EXPECT_EQ(bits(hz[b]), bits(kValueRows[kEffectValueCount + b].band_hz)) << b;
+}
+
+// A band's label names its centre ("32 Hz", "1 kHz"), so the two cannot part.
+TEST(ValueSchema, EachBandIsLabelledWithItsCentre) {
+    for (const ValueRow& row : kValueTable) {
+        if (!row.is_band()) continue;
+        char text[32];
+        if (row.band_hz >= 1000.0f)
+            std::snprintf(text, sizeof text, "%g kHz", static_cast<double>(row.band_hz) / 1000.0);
+        else
+            std::snprintf(text, sizeof text, "%g Hz", static_cast<double>(row.band_hz));
+        EXPECT_STREQ(row.label, text) << row.key;
+    }
 }
 
 TEST(ValueSchema, TheShapeIsChecked) {
