@@ -58,6 +58,7 @@ AudioProcessor::~AudioProcessor() {
 }
 
 void AudioProcessor::apply(const AudioParams& params) {
+    static_assert(kEffectValueCount == 6, "apply hands every effect value of the table to its effect");
     get<BassBoost>().update_param(params.bass_boost);
     get<TrebleBoost>().update_param(params.treble_boost);
     get<SpatialEffect>().update_param(params.spatial_width);

@@ -44,6 +44,9 @@ final class UnitTexts {
                     ? "A " + brief(a) + ", " + signedDb(bands.get(b).centreGainDb()) + " at " + hz(bands.get(b).frequency())
                     : "A " + brief(a) + ": band passed over (0 dB)";
         }
+        for (int k = 0; k < texts.length; k++) {
+            if (texts[k] == null) throw new IllegalStateException("no unit text for " + schema.row(k).key);
+        }
         return new ArrayList<>(Arrays.asList(texts));
     }
 
