@@ -138,19 +138,19 @@ void BM_Effect(benchmark::State& state) {
     input.channels = channels;
     input.sample_rate = rate;
     auto run_upstream = [&](AudioBuffer& b) {
-        for (size_t i = 0; i < position; ++i) processor.effects[i]->process(b);
+        for (size_t i = 0; i < position; ++i) processor.effects()[i]->process(b);
     };
     if (signal == Signal::kSilenceAfterLoud) {
         for (int i = 0; i < 200; ++i) {
             input.samples = make_signal(Signal::kMusic, frames, channels, rate, 7);
             run_upstream(input);
-            processor.effects[position]->process(input);
+            processor.effects()[position]->process(input);
         }
     }
     input.samples = make_signal(signal, frames, channels, rate);
     run_upstream(input);
     AudioBuffer block = input;
-    AudioEffect* effect = processor.effects[position].get();
+    AudioEffect* effect = processor.effects()[position].get();
     // Each round restores the input (a copy costs a fraction of a ns per
     // frame, far less than pausing the timer would).
     for (auto _ : state) {

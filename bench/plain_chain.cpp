@@ -3,20 +3,17 @@
 #include <cmath>
 
 #include "effects/bass_boost.h"
+#include "effects/clarity_enhancer.h"
 #include "effects/dynamic_range_compressor.h"
 #include "effects/equalizer.h"
 #include "effects/high_pass_boost.h"
 #include "effects/spatial_effect.h"
+#include "effects/treble_boost.h"
 #include "effects/volume_boost.h"
 
 namespace corvassa::bench {
 
 namespace {
-
-template <typename Effect>
-const Effect& effect_at(const AudioProcessor& processor, size_t position) {
-    return static_cast<const Effect&>(*processor.effects[position]);
-}
 
 void bass_boost(float gain, float* state, std::vector<float>& s, int32_t ch) {
     const int64_t n = static_cast<int64_t>(s.size());
@@ -50,16 +47,16 @@ void high_pass_boost(float gain, std::vector<float>& h, std::vector<float>& s, i
 }  // namespace
 
 PlainChain::PlainChain(const AudioProcessor& processor)
-    : bass_gain_(effect_at<BassBoost>(processor, 0).gain),
-      treble_gain_(effect_at<HighPassBoost>(processor, 1).gain),
-      width_(effect_at<SpatialEffect>(processor, 2).width),
-      clarity_gain_(effect_at<HighPassBoost>(processor, 3).gain),
-      volume_gain_(effect_at<VolumeBoost>(processor, 4).gain),
-      threshold_(effect_at<DynamicRangeCompressor>(processor, 5).threshold),
-      ratio_(effect_at<DynamicRangeCompressor>(processor, 5).ratio),
-      attack_time_(effect_at<DynamicRangeCompressor>(processor, 5).attack_time),
-      release_time_(effect_at<DynamicRangeCompressor>(processor, 5).release_time),
-      equalizer_(*processor.equalizer),
+    : bass_gain_(processor.get<BassBoost>().gain),
+      treble_gain_(processor.get<TrebleBoost>().gain),
+      width_(processor.get<SpatialEffect>().width),
+      clarity_gain_(processor.get<ClarityEnhancer>().gain),
+      volume_gain_(processor.get<VolumeBoost>().gain),
+      threshold_(processor.get<DynamicRangeCompressor>().threshold),
+      ratio_(processor.get<DynamicRangeCompressor>().ratio),
+      attack_time_(processor.get<DynamicRangeCompressor>().attack_time),
+      release_time_(processor.get<DynamicRangeCompressor>().release_time),
+      equalizer_(processor.get<Equalizer>()),
       eq_states_(equalizer_.frequencies.size(), std::vector<float>(4, 0.0f)) {}
 
 void PlainChain::process(std::vector<float>& s, int32_t ch, int32_t sample_rate) {

@@ -19,10 +19,14 @@ const char* const kBlockUnprocessedMessage = "block of %zu samples left unproces
 
 namespace {
 
+// The band rows' centre frequencies, lowest first.
 const std::vector<float>& band_frequencies() {
-    static const std::vector<float> frequencies = {32.0f,   64.0f,   125.0f,  250.0f,
-                                                   500.0f,  1000.0f, 2000.0f, 4000.0f,
-                                                   8000.0f, 16000.0f};
+    static const std::vector<float> frequencies = [] {
+        std::vector<float> hz;
+        for (const ValueRow& row : kValueTable)
+            if (row.is_band()) hz.push_back(row.band_hz);
+        return hz;
+    }();
     return frequencies;
 }
 
@@ -30,52 +34,52 @@ const std::vector<float>& band_frequencies() {
 
 AudioProcessor::AudioProcessor(const AudioParams& p, const std::string& device_model)
     : device_model(device_model) {
-    effects.reserve(7);
+    effects_.reserve(7);
     typed_.bass = append(std::make_unique<BassBoost>(p.bass_boost, this->device_model));
     typed_.treble = append(std::make_unique<TrebleBoost>(p.treble_boost, this->device_model));
     typed_.spatial = append(std::make_unique<SpatialEffect>(p.spatial_width, this->device_model));
     typed_.clarity = append(std::make_unique<ClarityEnhancer>(p.clarity, this->device_model));
     typed_.volume = append(std::make_unique<VolumeBoost>(p.volume_boost, this->device_model));
     typed_.compressor = append(std::make_unique<DynamicRangeCompressor>(this->device_model));
-    equalizer =
+    typed_.equalizer =
         append(std::make_unique<Equalizer>(p.eq_gains, band_frequencies(), this->device_model));
-    typed_.equalizer = equalizer;
 }
 
 template <typename Effect>
 Effect* AudioProcessor::append(std::unique_ptr<Effect> effect) {
     Effect* typed = effect.get();
-    effects.push_back(std::move(effect));
+    effects_.push_back(std::move(effect));
     return typed;
 }
 
 AudioProcessor::~AudioProcessor() {
     // In chain order, which the vector's own destruction does not promise.
-    for (auto& effect : effects) effect.reset();
+    for (auto& effect : effects_) effect.reset();
 }
 
 void AudioProcessor::apply(const AudioParams& params) {
-    effects[0]->update_param(params.bass_boost);
-    effects[1]->update_param(params.treble_boost);
-    effects[2]->update_param(params.spatial_width);
-    effects[3]->update_param(params.clarity);
-    effects[4]->update_param(params.volume_boost);
-    effects[5]->update_param(params.dynamic_range);
-    equalizer->update_gains(params.eq_gains);
+    static_assert(kEffectValueCount == 6, "apply hands every effect value of the table to its effect");
+    get<BassBoost>().update_param(params.bass_boost);
+    get<TrebleBoost>().update_param(params.treble_boost);
+    get<SpatialEffect>().update_param(params.spatial_width);
+    get<ClarityEnhancer>().update_param(params.clarity);
+    get<VolumeBoost>().update_param(params.volume_boost);
+    get<DynamicRangeCompressor>().update_param(params.dynamic_range);
+    get<Equalizer>().update_gains(params.eq_gains);
 }
 
 void AudioProcessor::process(AudioBuffer& buffer) {
     if (process_pipelined(typed_, buffer)) return;
-    for (auto& effect : effects) effect->process(buffer);
+    for (auto& effect : effects_) effect->process(buffer);
 }
 
 void AudioProcessor::prepare_channels(int32_t channels) {
     // Above kMaxChannels no effect keeps per-channel state.
     if (channels < 1) return;
     channels = std::min(channels, kMaxChannels);
-    equalizer->ensure_channel_states(static_cast<size_t>(channels));
-    typed_.treble->reserve_channels(channels);
-    typed_.clarity->reserve_channels(channels);
+    get<Equalizer>().ensure_channel_states(static_cast<size_t>(channels));
+    get<TrebleBoost>().reserve_channels(channels);
+    get<ClarityEnhancer>().reserve_channels(channels);
 }
 
 void AudioProcessor::prepare_block(size_t samples) {

@@ -13,8 +13,6 @@
 
 namespace corvassa {
 
-class Equalizer;
-
 // The ERROR log line of a block left unprocessed for lack of memory; its one
 // conversion is the block's sample count (a size_t).
 extern const char* const kBlockUnprocessedMessage;
@@ -84,8 +82,20 @@ public:
     // 2^20 samples: larger blocks are not kept between calls.
     static constexpr size_t kKeptBlockSamples = size_t{1} << 20;
 
-    std::vector<std::unique_ptr<AudioEffect>> effects;  // in processing order
-    Equalizer* equalizer = nullptr;  // the last entry of effects
+    // The one effect of type Effect (BassBoost, ..., Equalizer); a type
+    // that is not in the chain does not compile.
+    template <typename Effect>
+    Effect& get() {
+        return typed_.get<Effect>();
+    }
+    template <typename Effect>
+    const Effect& get() const {
+        return typed_.get<Effect>();
+    }
+
+    // Every effect in chain order, for code that runs them one by one.
+    const std::vector<std::unique_ptr<AudioEffect>>& effects() const { return effects_; }
+
     std::string device_model;
 
 private:
@@ -99,7 +109,8 @@ private:
     void release_block();
     static void log_unprocessed_block(size_t n);
 
-    ChainEffects typed_{};  // the same effects by type, for the pipelined pass
+    std::vector<std::unique_ptr<AudioEffect>> effects_;  // in processing order; owns them
+    ChainEffects typed_{};  // the same effects by type
 
     AudioBuffer block_;
     size_t kept_block_samples_ = kKeptBlockSamples;

@@ -21,8 +21,8 @@ namespace {
 
 // The band number of an "eqN" key: optional sign, then decimal digits up to
 // the first non-digit, as a signed 32-bit integer would read them. Returns
-// the band index 0..9, or -1 when the key names no band 1..10 (no digits,
-// out of range, or too large for 32 bits: all of these are outside 1..10, so
+// the band index from 0, or -1 when the key names no band 1..kBandCount (no
+// digits, out of range, or too large for 32 bits: all of these are outside, so
 // the digits never need more than a small accumulator). digits_end is where
 // the digits end; the rest of the key is passed over.
 int band_index(std::string_view key, size_t& digits_end) {
@@ -38,7 +38,7 @@ int band_index(std::string_view key, size_t& digits_end) {
         if (value <= kBandCount) value = value * 10 + (key[pos] - '0');
     }
     digits_end = pos;
-    if (pos == first_digit || negative) return -1;  // "-0" is outside 1..10 too
+    if (pos == first_digit || negative) return -1;  // "-0" is outside the bands too
     if (value < 1 || value > kBandCount) return -1;
     return static_cast<int>(value) - 1;
 }
@@ -47,7 +47,7 @@ int band_index(std::string_view key, size_t& digits_end) {
 // the text after its number.
 int field_of_key(std::string_view key, std::string_view& rest) {
     for (int i = 0; i < kEffectValueCount; ++i)
-        if (key == kConfigKeys[i]) return i;
+        if (key == kValueRows[i].key) return i;
     if (key.size() >= 2 && key[0] == 'e' && key[1] == 'q') {
         size_t digits_end;
         const int band = band_index(key, digits_end);
@@ -209,20 +209,9 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
-const char* const kConfigKeys[kEffectValueCount] = {"bass_boost", "treble_boost",
-                                                   "spatial_width", "clarity",
-                                                   "volume_boost", "dynamic_range"};
-
 float& config_field(AudioParams& params, int field) {
-    switch (field) {
-        case 0: return params.bass_boost;
-        case 1: return params.treble_boost;
-        case 2: return params.spatial_width;
-        case 3: return params.clarity;
-        case 4: return params.volume_boost;
-        case 5: return params.dynamic_range;
-        default: return params.eq_gains[static_cast<size_t>(field - kEffectValueCount)];
-    }
+    if (field < kEffectValueCount) return params.*kEffectValueFields[field];
+    return params.eq_gains[static_cast<size_t>(field - kEffectValueCount)];
 }
 
 ConfigLine read_config_line(std::string_view text, std::string& scratch) {

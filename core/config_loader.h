@@ -35,11 +35,10 @@ bool read_config_file(const std::string& path, AudioParams& params);
 bool read_config_contents(const std::string& path, std::string& contents,
                           bool* too_large = nullptr);
 
-// The sixteen values a file can set, as config_field numbers them: the six
-// keys in this order, then eq1 .. eq10.
-constexpr int kEffectValueCount = 6;
-constexpr int kConfigFieldCount = kEffectValueCount + kBandCount;
-extern const char* const kConfigKeys[kEffectValueCount];
+// The values a file can set, as config_field numbers them: the rows of
+// kValueRows, keys as the table spells them (the effect values, then eq1,
+// eq2, ...).
+constexpr int kConfigFieldCount = kValueCount;
 float& config_field(AudioParams& params, int field);
 
 // What the loader makes of one line.

@@ -12,10 +12,12 @@
 #include <type_traits>
 
 #include "../effects/bass_boost.h"
+#include "../effects/clarity_enhancer.h"
 #include "../effects/dynamic_range_compressor.h"
 #include "../effects/high_pass_boost.h"
 #include "../effects/lanes.h"
 #include "../effects/spatial_effect.h"
+#include "../effects/treble_boost.h"
 #include "../effects/volume_boost.h"
 #include "force_inline.h"
 #include "pipelined_chain.h"

@@ -43,6 +43,7 @@
 #include <type_traits>
 
 #include "../core/force_inline.h"
+#include "../core/value_schema.h"
 #include "equalizer.h"
 #include "lanes.h"
 
@@ -236,6 +237,8 @@ CORVASSA_FORCE_INLINE void run_wavefront(Wavefront<N, C, W>& w, float* s, int64_
 // that a run is compiled for each band count.
 template <typename Visit>
 CORVASSA_FORCE_INLINE void with_band_count(size_t bands, Visit&& visit) {
+    static_assert(kBandCount >= 1 && kBandCount <= 10,
+                  "with_band_count: a case for every band count up to kBandCount");
     switch (bands) {
         case 1: return visit(std::integral_constant<int, 1>());
         case 2: return visit(std::integral_constant<int, 2>());

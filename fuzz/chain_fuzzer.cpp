@@ -104,14 +104,12 @@ std::vector<float> any_samples(FuzzedDataProvider& in, size_t& budget) {
     return s;
 }
 
-// The six values and the gains as the JNI layer builds them (bands the list
+// The effect values and the gains as the JNI layer builds them (bands the list
 // does not reach stay 2.0, entries past the tenth are ignored), or a gain
 // list of any length as it stands.
 AudioParams any_params(FuzzedDataProvider& in) {
     AudioParams p;
-    for (float* v : {&p.bass_boost, &p.treble_boost, &p.spatial_width, &p.clarity,
-                     &p.volume_boost, &p.dynamic_range})
-        *v = any_float(in);
+    for (float AudioParams::*field : kEffectValueFields) p.*field = any_float(in);
     const size_t length = in.ConsumeIntegralInRange<size_t>(0, 16);
     std::vector<float> gains(length);
     for (float& g : gains) g = any_float(in);
@@ -126,14 +124,14 @@ AudioParams any_params(FuzzedDataProvider& in) {
 void check_states(const AudioProcessor& processor) {
     const std::string bad = test::non_finite_lasting_state(processor);
     FUZZ_CHECK(bad.empty(), "%s", bad.c_str());
-    for (const auto& states : processor.equalizer->band_states)
+    for (const auto& states : processor.get<Equalizer>().band_states)
         FUZZ_CHECK(states.size() <= 2 * static_cast<size_t>(kMaxChannels),
                    "band states for %zu channel positions", states.size() / 2);
 }
 
 // After a gain change no band state lies beyond the bound.
 void check_states_after_gains(const AudioProcessor& processor) {
-    const auto& bands = processor.equalizer->band_states;
+    const auto& bands = processor.get<Equalizer>().band_states;
     for (size_t j = 0; j < bands.size(); ++j)
         for (float z : bands[j])
             FUZZ_CHECK(std::fabs(z) <= Equalizer::kStateBound, "band %zu state %g", j, z);

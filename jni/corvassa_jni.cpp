@@ -69,6 +69,8 @@ JNIEXPORT void JNICALL Java_com_example_Corvassa_processAudio(JNIEnv* env, jclas
 JNIEXPORT void JNICALL Java_com_example_Corvassa_updateAudioParams(
     JNIEnv* env, jclass, jfloat bass_boost, jfloat treble_boost, jfloat spatial_width,
     jfloat clarity, jfloat volume_boost, jfloat dynamic_range, jfloatArray eq_gains) {
+    static_assert(corvassa::kEffectValueCount == 6,
+                  "updateAudioParams takes one argument per effect value of the value table");
     try {
         AudioParams params;
         params.bass_boost = bass_boost;

@@ -150,8 +150,8 @@ void Plugin::apply_values_if_changed() {
     // The record holds its ten band gains already: writing them in place
     // allocates nothing.
     bool changed = !values_applied_;
-    for (uint32_t i = 0; i < kValueCount; ++i) {
-        const float v = control(kFirstValuePort + i, kDefaultValue);
+    for (uint32_t i = 0; i < kValuePortCount; ++i) {
+        const float v = control(kFirstValuePort + i, kValuePorts[i].default_value);
         float& field = config_field(values_, static_cast<int>(i));
         changed = changed || !same_bits(v, field);
         field = v;

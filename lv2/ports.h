@@ -8,16 +8,17 @@
 #include <cstdint>
 
 #include "../core/config_loader.h"
+#include "../core/value_schema.h"
 
 namespace corvassa::lv2 {
 
-// The sixteen values first, in the order of a parameter record: the six
-// effect values, then the ten band gains.
-constexpr uint32_t kValueCount = kConfigFieldCount;
+// The values first, in the order of a parameter record: the effect values,
+// then the band gains.
+constexpr uint32_t kValuePortCount = static_cast<uint32_t>(kValueCount);
 
 enum Port : uint32_t {
-    kFirstValuePort = 0,  // bass_boost .. eq10: ports 0 to 15
-    kPadPort = kValueCount,
+    kFirstValuePort = 0,  // the rows of kValueRows: ports 0 to kValuePortCount - 1
+    kPadPort = kValuePortCount,
     kBlockPort,
     kEnabledPort,
     kLatencyPort,
@@ -32,35 +33,9 @@ constexpr uint32_t output_port(int channel, int channels) {
     return kFirstAudioPort + static_cast<uint32_t>(channels + channel);
 }
 
-// One of the sixteen values: its configuration key (the port's symbol), the
-// label and range the tuner shows, and the library's default.
-struct ValuePort {
-    const char* symbol;
-    const char* label;
-    float minimum;
-    float maximum;
-};
-
-constexpr float kDefaultValue = 2.0f;
-
-constexpr ValuePort kValuePorts[kValueCount] = {
-    {"bass_boost", "Bass boost", 0.0f, 4.0f},
-    {"treble_boost", "Treble boost", 0.0f, 2.5f},
-    {"spatial_width", "Stereo width", 0.0f, 2.0f},
-    {"clarity", "Clarity", 0.0f, 2.0f},
-    {"volume_boost", "Volume boost", 0.0f, 2.0f},
-    {"dynamic_range", "Compressor", 0.0f, 20.0f},
-    {"eq1", "32 Hz", 0.0f, 4.0f},
-    {"eq2", "64 Hz", 0.0f, 4.0f},
-    {"eq3", "125 Hz", 0.0f, 4.0f},
-    {"eq4", "250 Hz", 0.0f, 4.0f},
-    {"eq5", "500 Hz", 0.0f, 4.0f},
-    {"eq6", "1 kHz", 0.0f, 4.0f},
-    {"eq7", "2 kHz", 0.0f, 4.0f},
-    {"eq8", "4 kHz", 0.0f, 4.0f},
-    {"eq9", "8 kHz", 0.0f, 4.0f},
-    {"eq10", "16 kHz", 0.0f, 4.0f},
-};
+// The value ports are the rows of the value table: the symbol is the row's
+// configuration key, the name its label, the range the sliders' range.
+constexpr ValueTable kValuePorts = kValueTable;
 
 // Frames per block the chain runs on, as a phone's audio callback would hand
 // them over; the output is delayed by exactly one block.

@@ -70,7 +70,7 @@ TEST_F(AllocationTest, ProcessingAllocatesNothingInSteadyState) {
     }
     const long before_effects = g_allocations.load();
     for (int round = 0; round < 10; ++round)
-        for (auto& effect : processor.effects) effect->process(buffer);
+        for (auto& effect : processor.effects()) effect->process(buffer);
     EXPECT_EQ(g_allocations.load() - before_effects, 0) << "AudioEffect::process";
     EXPECT_EQ(before_effects - before, 0) << "AudioProcessor::process_samples";
 }

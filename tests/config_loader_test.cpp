@@ -344,7 +344,7 @@ TEST_F(LoadConfigTest, UnnamedKeysKeepTheirValuesAndAllAreFannedOut) {
     ConfigFile first("bass_boost 5\n");
     ConfigFile second("treble_boost 1\n");
     ASSERT_TRUE(load_config(&processor, first.path()));
-    auto& bass = dynamic_cast<BassBoost&>(*processor.effects[0]);
+    auto& bass = processor.get<BassBoost>();
     bass.gain = 0.0f;  // the second load must pass 5.0 to the bass boost again
     ASSERT_TRUE(load_config(&processor, second.path()));
     EXPECT_EQ(current_params.bass_boost, 5.0f);
@@ -356,8 +356,8 @@ TEST_F(LoadConfigTest, EmptyFileFansOutCurrentValues) {
     AudioProcessor processor(current_params, "phone");
     ConfigFile empty("");
     EXPECT_TRUE(load_config(&processor, empty.path()));
-    EXPECT_EQ(dynamic_cast<SpatialEffect&>(*processor.effects[2]).width, 4.0f);
-    EXPECT_EQ(processor.equalizer->gains, std::vector<float>(10, 4.0f));
+    EXPECT_EQ(processor.get<SpatialEffect>().width, 4.0f);
+    EXPECT_EQ(processor.get<Equalizer>().gains, std::vector<float>(10, 4.0f));
 }
 
 // The load fails within a few seconds and writes the one log line.
@@ -381,7 +381,7 @@ TEST_F(LoadConfigTest, UnopenablePathLogsAndChangesNothing) {
     }
     EXPECT_EQ(current_params.name, "kept");
     EXPECT_EQ(current_params.spatial_width, 2.0f);
-    EXPECT_EQ(dynamic_cast<SpatialEffect&>(*processor.effects[2]).width, 2.0f);  // raw
+    EXPECT_EQ(processor.get<SpatialEffect>().width, 2.0f);  // raw
 }
 
 // Paths that name something other than a small regular file that reads to
@@ -441,7 +441,7 @@ TEST_F(LoadConfigTest, AnythingButASmallRegularFileFailsAtOnceAndChangesNothing)
     ConfigFile good("clarity 3\neq2 5\n");
     ASSERT_TRUE(load_config(&processor, good.path()));
     const AudioParams before = current_params;
-    auto& bass = dynamic_cast<BassBoost&>(*processor.effects[0]);
+    auto& bass = processor.get<BassBoost>();
     for (const std::string& path : hostile.paths()) {
         SCOPED_TRACE(path.c_str());
         bass.gain = -1.0f;  // a fan-out would map it again
@@ -464,7 +464,7 @@ TEST_F(LoadConfigTest, InterruptedAndSlowReads) {
     AudioProcessor processor(current_params, "phone");
     ConfigFile good("clarity 3\n");
     ASSERT_TRUE(load_config(&processor, good.path()));
-    auto& bass = dynamic_cast<BassBoost&>(*processor.effects[0]);
+    auto& bass = processor.get<BassBoost>();
     bass.gain = -1.0f;  // a fan-out would map it again
     expect_failed_load(processor, fs.path("interrupted"));
     EXPECT_EQ(current_params.clarity, 3.0f);

@@ -16,13 +16,12 @@ namespace corvassa::test {
 
 // Names the first lasting state that is not finite; empty when all are.
 inline std::string non_finite_lasting_state(const AudioProcessor& processor) {
-    // The chain is fixed: bass boost first, the compressor sixth.
-    const auto& bass = static_cast<const BassBoost&>(*processor.effects[0]);
-    const auto& compressor = static_cast<const DynamicRangeCompressor&>(*processor.effects[5]);
+    const auto& bass = processor.get<BassBoost>();
+    const auto& compressor = processor.get<DynamicRangeCompressor>();
     for (size_t i = 0; i < bass.lowpass_state.size(); ++i)
         if (!std::isfinite(bass.lowpass_state[i])) return "bass lowpass_state " + std::to_string(i);
     if (!std::isfinite(compressor.envelope[0])) return "compressor envelope";
-    const auto& bands = processor.equalizer->band_states;
+    const auto& bands = processor.get<Equalizer>().band_states;
     for (size_t j = 0; j < bands.size(); ++j)
         for (size_t k = 0; k < bands[j].size(); ++k)
             if (!std::isfinite(bands[j][k]))

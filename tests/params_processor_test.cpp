@@ -17,13 +17,6 @@ namespace {
 
 using Processor = std::unique_ptr<AudioProcessor>;
 
-template <typename T>
-T& effect_at(AudioProcessor& processor, size_t position) {
-    T* effect = dynamic_cast<T*>(processor.effects.at(position).get());
-    EXPECT_NE(effect, nullptr) << "position " << position;
-    return *effect;
-}
-
 // A record whose every value differs, so a value routed to the wrong effect
 // or band shows.
 AudioParams distinct_params() {
@@ -62,35 +55,35 @@ class ProcessorTest : public FreshParams {};
 
 TEST_F(ProcessorTest, ChainHoldsSevenEffectsInOrder) {
     AudioProcessor processor(current_params, "phone");
-    ASSERT_EQ(processor.effects.size(), 7u);
-    EXPECT_NE(dynamic_cast<BassBoost*>(processor.effects[0].get()), nullptr);
-    EXPECT_NE(dynamic_cast<TrebleBoost*>(processor.effects[1].get()), nullptr);
-    EXPECT_NE(dynamic_cast<SpatialEffect*>(processor.effects[2].get()), nullptr);
-    EXPECT_NE(dynamic_cast<ClarityEnhancer*>(processor.effects[3].get()), nullptr);
-    EXPECT_NE(dynamic_cast<VolumeBoost*>(processor.effects[4].get()), nullptr);
-    EXPECT_NE(dynamic_cast<DynamicRangeCompressor*>(processor.effects[5].get()), nullptr);
-    EXPECT_EQ(static_cast<AudioEffect*>(processor.equalizer), processor.effects[6].get());
-    EXPECT_EQ(processor.equalizer->frequencies,
+    ASSERT_EQ(processor.effects().size(), 7u);
+    EXPECT_NE(dynamic_cast<BassBoost*>(processor.effects()[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<TrebleBoost*>(processor.effects()[1].get()), nullptr);
+    EXPECT_NE(dynamic_cast<SpatialEffect*>(processor.effects()[2].get()), nullptr);
+    EXPECT_NE(dynamic_cast<ClarityEnhancer*>(processor.effects()[3].get()), nullptr);
+    EXPECT_NE(dynamic_cast<VolumeBoost*>(processor.effects()[4].get()), nullptr);
+    EXPECT_NE(dynamic_cast<DynamicRangeCompressor*>(processor.effects()[5].get()), nullptr);
+    EXPECT_EQ(static_cast<AudioEffect*>(&processor.get<Equalizer>()), processor.effects()[6].get());
+    EXPECT_EQ(processor.get<Equalizer>().frequencies,
               (std::vector<float>{32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000}));
-    EXPECT_EQ(effect_at<BassBoost>(processor, 0).device_model, "phone");
-    EXPECT_EQ(effect_at<DynamicRangeCompressor>(processor, 5).device_model, "phone");
-    EXPECT_EQ(processor.equalizer->device_model, "phone");
+    EXPECT_EQ(processor.get<BassBoost>().device_model, "phone");
+    EXPECT_EQ(processor.get<DynamicRangeCompressor>().device_model, "phone");
+    EXPECT_EQ(processor.get<Equalizer>().device_model, "phone");
 }
 
 TEST_F(ProcessorTest, ConstructionTakesRawValues) {
     AudioProcessor processor(distinct_params(), "MiPad");  // no device factor at construction either
-    EXPECT_EQ(effect_at<BassBoost>(processor, 0).gain, 1.25f);
-    EXPECT_EQ(effect_at<TrebleBoost>(processor, 1).gain, 1.5f);
-    EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 0.75f);
-    EXPECT_EQ(effect_at<ClarityEnhancer>(processor, 3).gain, 3.0f);
-    EXPECT_EQ(effect_at<VolumeBoost>(processor, 4).gain, 0.5f);
-    auto& compressor = effect_at<DynamicRangeCompressor>(processor, 5);
+    EXPECT_EQ(processor.get<BassBoost>().gain, 1.25f);
+    EXPECT_EQ(processor.get<TrebleBoost>().gain, 1.5f);
+    EXPECT_EQ(processor.get<SpatialEffect>().width, 0.75f);
+    EXPECT_EQ(processor.get<ClarityEnhancer>().gain, 3.0f);
+    EXPECT_EQ(processor.get<VolumeBoost>().gain, 0.5f);
+    auto& compressor = processor.get<DynamicRangeCompressor>();
     EXPECT_EQ(compressor.threshold, -20.0f);
     EXPECT_EQ(compressor.ratio, 4.0f);
     EXPECT_EQ(compressor.attack_time, 0.005f);
     EXPECT_EQ(compressor.release_time, 0.05f);
     EXPECT_EQ(compressor.envelope, std::vector<float>(2, 0.0f));
-    EXPECT_EQ(processor.equalizer->gains, distinct_params().eq_gains);
+    EXPECT_EQ(processor.get<Equalizer>().gains, distinct_params().eq_gains);
 }
 
 TEST_F(ProcessorTest, ApplyMapsEveryValueAndLeavesTheProcessWideRecordAlone) {
@@ -99,14 +92,14 @@ TEST_F(ProcessorTest, ApplyMapsEveryValueAndLeavesTheProcessWideRecordAlone) {
     processor.apply(p);
     EXPECT_EQ(current_params.name, "");
     EXPECT_EQ(current_params.clarity, 2.0f);
-    EXPECT_EQ(effect_at<BassBoost>(processor, 0).gain, 2.5f);
-    EXPECT_EQ(effect_at<TrebleBoost>(processor, 1).gain, 3.0f);
-    EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 1.5f);
-    EXPECT_EQ(effect_at<ClarityEnhancer>(processor, 3).gain, 6.0f);
-    EXPECT_EQ(effect_at<VolumeBoost>(processor, 4).gain, 0.75f);
-    EXPECT_EQ(effect_at<DynamicRangeCompressor>(processor, 5).threshold, -6.0f);
+    EXPECT_EQ(processor.get<BassBoost>().gain, 2.5f);
+    EXPECT_EQ(processor.get<TrebleBoost>().gain, 3.0f);
+    EXPECT_EQ(processor.get<SpatialEffect>().width, 1.5f);
+    EXPECT_EQ(processor.get<ClarityEnhancer>().gain, 6.0f);
+    EXPECT_EQ(processor.get<VolumeBoost>().gain, 0.75f);
+    EXPECT_EQ(processor.get<DynamicRangeCompressor>().threshold, -6.0f);
     for (int j = 0; j < kBandCount; ++j)
-        EXPECT_EQ(processor.equalizer->gains[j], p.eq_gains[j] + p.eq_gains[j]) << j;
+        EXPECT_EQ(processor.get<Equalizer>().gains[j], p.eq_gains[j] + p.eq_gains[j]) << j;
 }
 
 TEST_F(ProcessorTest, TwoProcessorsKeepTheirOwnValues) {
@@ -115,19 +108,19 @@ TEST_F(ProcessorTest, TwoProcessorsKeepTheirOwnValues) {
     AudioProcessor a(AudioParams(), "phone"), b(loud, "phone");
     a.apply(distinct_params());
     b.apply(loud);
-    EXPECT_EQ(effect_at<VolumeBoost>(a, 4).gain, 0.75f);
-    EXPECT_EQ(effect_at<VolumeBoost>(b, 4).gain, 6.0f);
-    EXPECT_EQ(a.equalizer->gains[0], distinct_params().eq_gains[0] * 2.0f);
-    EXPECT_EQ(b.equalizer->gains[0], 4.0f);
+    EXPECT_EQ(a.get<VolumeBoost>().gain, 0.75f);
+    EXPECT_EQ(b.get<VolumeBoost>().gain, 6.0f);
+    EXPECT_EQ(a.get<Equalizer>().gains[0], distinct_params().eq_gains[0] * 2.0f);
+    EXPECT_EQ(b.get<Equalizer>().gains[0], 4.0f);
 }
 
 TEST_F(ProcessorTest, SameValuesStillPassThroughTheMappings) {
     AudioProcessor processor(AudioParams(), "phone");
-    EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 2.0f);
+    EXPECT_EQ(processor.get<SpatialEffect>().width, 2.0f);
     processor.apply(AudioParams());  // exactly the values it was built from
-    EXPECT_EQ(effect_at<SpatialEffect>(processor, 2).width, 4.0f);
-    EXPECT_EQ(effect_at<VolumeBoost>(processor, 4).gain, 3.0f);
-    EXPECT_EQ(processor.equalizer->gains, std::vector<float>(10, 4.0f));
+    EXPECT_EQ(processor.get<SpatialEffect>().width, 4.0f);
+    EXPECT_EQ(processor.get<VolumeBoost>().gain, 3.0f);
+    EXPECT_EQ(processor.get<Equalizer>().gains, std::vector<float>(10, 4.0f));
 }
 
 // What updateAudioParams does: the record becomes current_params and, with a
@@ -140,11 +133,11 @@ TEST_F(HostRecordTest, UpdateParamsStoresTheRecordAndMapsIt) {
     EXPECT_EQ(current_params.name, "distinct");
     EXPECT_EQ(current_params.clarity, 3.0f);
     EXPECT_EQ(current_params.eq_gains, distinct_params().eq_gains);
-    EXPECT_EQ(effect_at<ClarityEnhancer>(processor, 3).gain, 6.0f);
+    EXPECT_EQ(processor.get<ClarityEnhancer>().gain, 6.0f);
 
     update_params(nullptr, AudioParams());  // without a processor only the record changes
     EXPECT_EQ(current_params.clarity, 2.0f);
-    EXPECT_EQ(effect_at<ClarityEnhancer>(processor, 3).gain, 6.0f);
+    EXPECT_EQ(processor.get<ClarityEnhancer>().gain, 6.0f);
 }
 
 TEST_F(HostRecordTest, UpdateParamsWithCurrentParamsItselfRunsTheFanOut) {
@@ -153,7 +146,7 @@ TEST_F(HostRecordTest, UpdateParamsWithCurrentParamsItselfRunsTheFanOut) {
     current_params.bass_boost = 3.0f;
     update_params(&processor, current_params);
     EXPECT_EQ(current_params.name, "kept");
-    EXPECT_EQ(effect_at<BassBoost>(processor, 0).gain, 6.0f);
+    EXPECT_EQ(processor.get<BassBoost>().gain, 6.0f);
 }
 
 TEST_F(HostRecordTest, EmptyNameEmptiesCurrentName) {
@@ -169,8 +162,8 @@ TEST_F(HostRecordTest, NewProcessorStartsFromLastParams) {
         update_params(&first, distinct_params());
     }
     AudioProcessor second(current_params, "phone");
-    EXPECT_EQ(effect_at<BassBoost>(second, 0).gain, 1.25f);  // raw, not mapped
-    EXPECT_EQ(second.equalizer->gains, distinct_params().eq_gains);
+    EXPECT_EQ(second.get<BassBoost>().gain, 1.25f);  // raw, not mapped
+    EXPECT_EQ(second.get<Equalizer>().gains, distinct_params().eq_gains);
 }
 
 TEST_F(ProcessorTest, ProcessSamplesRunsTheChainAndWritesBack) {
@@ -200,27 +193,27 @@ TEST_F(ProcessorTest, BlocksAboveThirtyTwoChannelsAreOnlyClipped) {
     for (size_t i = 0; i < block.size(); ++i) block[i] = 0.004f * static_cast<float>(i % 997) - 2.0f;
     for (int32_t channels : {33, 1000, std::numeric_limits<int32_t>::max()}) {
         SCOPED_TRACE(channels);
-        const std::vector<float> bass = effect_at<BassBoost>(processor, 0).lowpass_state;
-        const std::vector<float> envelope = effect_at<DynamicRangeCompressor>(processor, 5).envelope;
-        const std::vector<std::vector<float>> bands = processor.equalizer->band_states;
-        VolumeBoost volume = effect_at<VolumeBoost>(processor, 4);
+        const std::vector<float> bass = processor.get<BassBoost>().lowpass_state;
+        const std::vector<float> envelope = processor.get<DynamicRangeCompressor>().envelope;
+        const std::vector<std::vector<float>> bands = processor.get<Equalizer>().band_states;
+        VolumeBoost volume = processor.get<VolumeBoost>();
         const std::vector<float> expected = run(volume, block, channels);
         std::vector<float> out(block.size());
         processor.process_samples(block.data(), out.data(), block.size(), channels, 48000);
         EXPECT_TRUE(same_bits(out, expected));
-        EXPECT_TRUE(same_bits(effect_at<BassBoost>(processor, 0).lowpass_state, bass));
-        EXPECT_TRUE(same_bits(effect_at<DynamicRangeCompressor>(processor, 5).envelope, envelope));
+        EXPECT_TRUE(same_bits(processor.get<BassBoost>().lowpass_state, bass));
+        EXPECT_TRUE(same_bits(processor.get<DynamicRangeCompressor>().envelope, envelope));
         for (size_t j = 0; j < bands.size(); ++j)
-            EXPECT_TRUE(same_bits(processor.equalizer->band_states[j], bands[j])) << "band " << j;
+            EXPECT_TRUE(same_bits(processor.get<Equalizer>().band_states[j], bands[j])) << "band " << j;
     }
 
     // Thirty-two channels still pass through every effect.
-    VolumeBoost volume = effect_at<VolumeBoost>(processor, 4);
+    VolumeBoost volume = processor.get<VolumeBoost>();
     const std::vector<float> clipped = run(volume, block, kMaxChannels);
     std::vector<float> out(block.size());
     processor.process_samples(block.data(), out.data(), block.size(), kMaxChannels, 48000);
     EXPECT_FALSE(same_bits(out, clipped));
-    EXPECT_EQ(processor.equalizer->band_states[0].size(), 2u * kMaxChannels);
+    EXPECT_EQ(processor.get<Equalizer>().band_states[0].size(), 2u * kMaxChannels);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ namespace {
 
 // The controls of one run() call.
 struct Controls {
-    float values[kValueCount];
+    float values[kValuePortCount];
     bool pad = false;
     int32_t block = kDefaultBlock;
     bool enabled = true;
@@ -129,7 +129,7 @@ Controls defaults() {
 // The sixteen values of examples/warm.conf, the 2.0 defaults and a few more.
 Controls with_values(std::vector<float> v, int32_t block, bool pad = false) {
     Controls c = defaults();
-    for (size_t i = 0; i < v.size() && i < kValueCount; ++i) c.values[i] = v[i];
+    for (size_t i = 0; i < v.size() && i < kValuePortCount; ++i) c.values[i] = v[i];
     c.block = block;
     c.pad = pad;
     return c;
@@ -208,7 +208,7 @@ public:
             iface_ = static_cast<const LV2_Worker_Interface*>(descriptor->extension_data(LV2_WORKER__interface));
         in_.assign(static_cast<size_t>(channels), std::vector<float>(kMaxRun));
         out_.assign(static_cast<size_t>(channels), std::vector<float>(kMaxRun));
-        for (uint32_t i = 0; i < kValueCount; ++i) descriptor->connect_port(handle_, i, &controls_.values[i]);
+        for (uint32_t i = 0; i < kValuePortCount; ++i) descriptor->connect_port(handle_, i, &controls_.values[i]);
         descriptor->connect_port(handle_, kPadPort, &pad_);
         descriptor->connect_port(handle_, kBlockPort, &block_);
         descriptor->connect_port(handle_, kEnabledPort, &enabled_);
@@ -331,7 +331,7 @@ std::vector<float> expected(const std::vector<float>& x, int channels, int32_t r
                 chain_pad = c.pad;
                 applied.clear();
             }
-            const std::vector<float> values(c.values, c.values + kValueCount);
+            const std::vector<float> values(c.values, c.values + kValuePortCount);
             if (applied.empty() || std::memcmp(applied.data(), values.data(), sizeof c.values) != 0) {
                 chain->apply(params_of(c));
                 applied = values;
@@ -431,7 +431,7 @@ void test_blocks(void* library) {
         // the run that completes it.
         {"stereo, values change", 2, 48000,
          changing(uneven(warm, 5), 3, 7,
-                  [](Controls& c, size_t n) { c.values[n % kValueCount] *= 1.25f; }),
+                  [](Controls& c, size_t n) { c.values[n % kValuePortCount] *= 1.25f; }),
          false},
         // Bypass: the block stays dry and the chain does not run on it.
         {"mono, bypass on and off", 1, 48000,
@@ -552,7 +552,7 @@ void test_heap(void* library) {
     for (int channels = 1; channels <= 2; ++channels) {
         for (int delay : {-1, 0, 40}) {
             std::vector<Call> calls = uneven(with_values(kWarm, 480), 12 + channels, 2000);
-            calls = changing(calls, 2, 5, [](Controls& c, size_t n) { c.values[n % kValueCount] += 0.01f; });
+            calls = changing(calls, 2, 5, [](Controls& c, size_t n) { c.values[n % kValuePortCount] += 0.01f; });
             calls = changing(calls, 3, 17, [](Controls& c, size_t) { c.pad = !c.pad; });
             calls = changing(calls, 4, 29, [](Controls& c, size_t n) {
                 const int32_t sizes[] = {8192, 16, 1000, 480};

@@ -13,11 +13,6 @@ namespace corvassa::tools {
 
 namespace {
 
-template <typename Effect>
-const Effect& effect_at(const AudioProcessor& processor, size_t position) {
-    return dynamic_cast<const Effect&>(*processor.effects.at(position));
-}
-
 WeightedFilter high_pass(const HighPassBoost& effect) {
     return {effect.gain, HighPassBoost::kCoefficient};
 }
@@ -32,13 +27,13 @@ ChainSettings chain_settings(const AudioParams& values, const std::string& devic
     const AudioProcessor& processor = chain.processor();
     ChainSettings s = {};
     s.tablet = is_pad_device(device);
-    const auto& bass = effect_at<BassBoost>(processor, 0);
+    const auto& bass = processor.get<BassBoost>();
     s.bass = {bass.gain, BassBoost::kCoefficient};
-    s.treble = high_pass(effect_at<TrebleBoost>(processor, 1));
-    s.width = effect_at<SpatialEffect>(processor, 2).width;
-    s.clarity = high_pass(effect_at<ClarityEnhancer>(processor, 3));
-    s.volume_gain = effect_at<VolumeBoost>(processor, 4).gain;
-    const auto& compressor = effect_at<DynamicRangeCompressor>(processor, 5);
+    s.treble = high_pass(processor.get<TrebleBoost>());
+    s.width = processor.get<SpatialEffect>().width;
+    s.clarity = high_pass(processor.get<ClarityEnhancer>());
+    s.volume_gain = processor.get<VolumeBoost>().gain;
+    const auto& compressor = processor.get<DynamicRangeCompressor>();
     s.threshold = compressor.threshold;
     s.ratio = compressor.ratio;
     s.attack_time = compressor.attack_time;
@@ -46,7 +41,7 @@ ChainSettings chain_settings(const AudioParams& values, const std::string& devic
     const DynamicRangeCompressor::BlockState block = compressor.begin_block(sample_rate);
     s.attack_coefficient = block.attack_coef;
     s.release_coefficient = block.release_coef;
-    const Equalizer& equalizer = *processor.equalizer;
+    const Equalizer& equalizer = processor.get<Equalizer>();
     const float rate = static_cast<float>(sample_rate);
     for (size_t j = 0; j < static_cast<size_t>(kBandCount); ++j) {
         BandSettings& band = s.bands[j];

@@ -14,6 +14,7 @@
 #include "chain_settings.h"
 #include "core/config_loader.h"
 #include "jni/java_strings.h"
+#include "value_table.h"
 
 namespace {
 
@@ -33,6 +34,67 @@ jbyteArray byte_array(JNIEnv* env, const std::string& bytes) {
     return array;
 }
 
+jobjectArray string_array(JNIEnv* env, const std::vector<std::string>& texts) {
+    jclass string_class = env->FindClass("java/lang/String");
+    if (string_class == nullptr) return nullptr;
+    jobjectArray array = env->NewObjectArray(static_cast<jsize>(texts.size()), string_class, nullptr);
+    if (array == nullptr) return nullptr;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        jstring text = env->NewStringUTF(texts[i].c_str());
+        if (text == nullptr) return nullptr;
+        env->SetObjectArrayElement(array, static_cast<jsize>(i), text);
+        env->DeleteLocalRef(text);
+    }
+    return array;
+}
+
+jfloatArray float_array(JNIEnv* env, const std::vector<jfloat>& values) {
+    jfloatArray array = env->NewFloatArray(static_cast<jsize>(values.size()));
+    if (array != nullptr && !values.empty())
+        env->SetFloatArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+    return array;
+}
+
+// The record chainSettings answers, described once: each slot's name (the
+// Java side finds its offsets by these) and how it is read. The head first,
+// then the band slots once per band.
+using corvassa::tools::BandSettings;
+using corvassa::tools::ChainSettings;
+
+template <typename Record>
+struct Slot {
+    const char* name;
+    float (*read)(const Record&);
+};
+
+constexpr Slot<ChainSettings> kHeadSlots[] = {
+    {"tablet", [](const ChainSettings& s) { return s.tablet ? 1.0f : 0.0f; }},
+    {"bass.weight", [](const ChainSettings& s) { return s.bass.weight; }},
+    {"bass.coefficient", [](const ChainSettings& s) { return s.bass.coefficient; }},
+    {"treble.weight", [](const ChainSettings& s) { return s.treble.weight; }},
+    {"treble.coefficient", [](const ChainSettings& s) { return s.treble.coefficient; }},
+    {"clarity.weight", [](const ChainSettings& s) { return s.clarity.weight; }},
+    {"clarity.coefficient", [](const ChainSettings& s) { return s.clarity.coefficient; }},
+    {"width", [](const ChainSettings& s) { return s.width; }},
+    {"volume.gain", [](const ChainSettings& s) { return s.volume_gain; }},
+    {"compressor.threshold", [](const ChainSettings& s) { return s.threshold; }},
+    {"compressor.ratio", [](const ChainSettings& s) { return s.ratio; }},
+    {"compressor.attackTime", [](const ChainSettings& s) { return s.attack_time; }},
+    {"compressor.releaseTime", [](const ChainSettings& s) { return s.release_time; }},
+    {"compressor.attackCoefficient", [](const ChainSettings& s) { return s.attack_coefficient; }},
+    {"compressor.releaseCoefficient", [](const ChainSettings& s) { return s.release_coefficient; }},
+};
+
+constexpr Slot<BandSettings> kBandSlots[] = {
+    {"frequency", [](const BandSettings& b) { return b.frequency; }},
+    {"gain", [](const BandSettings& b) { return b.gain; }},
+    {"bypassed", [](const BandSettings& b) { return b.bypassed ? 1.0f : 0.0f; }},
+    {"b0", [](const BandSettings& b) { return b.coefficients.b0; }},
+    {"k", [](const BandSettings& b) { return b.coefficients.k; }},
+    {"b2", [](const BandSettings& b) { return b.coefficients.b2; }},
+    {"a2", [](const BandSettings& b) { return b.coefficients.a2; }},
+};
+
 // Offset of a view into text, and of its end.
 void put_span(std::vector<jint>& out, const std::string& text, std::string_view part) {
     const jint start = part.data() == nullptr ? 0 : static_cast<jint>(part.data() - text.data());
@@ -48,22 +110,32 @@ JNIEXPORT jint JNICALL Java_com_example_tools_ToolsLibrary_maxConfigBytes(JNIEnv
     return static_cast<jint>(corvassa::kMaxConfigBytes);
 }
 
-JNIEXPORT jobjectArray JNICALL Java_com_example_tools_ToolsLibrary_configKeys(JNIEnv* env, jclass) {
+JNIEXPORT jobjectArray JNICALL Java_com_example_tools_ToolsLibrary_valueTexts(JNIEnv* env, jclass) {
     try {
-        jclass string_class = env->FindClass("java/lang/String");
-        if (string_class == nullptr) return nullptr;
-        jobjectArray keys = env->NewObjectArray(corvassa::kConfigFieldCount, string_class, nullptr);
-        if (keys == nullptr) return nullptr;
-        for (int f = 0; f < corvassa::kConfigFieldCount; ++f) {
-            const std::string key = f < corvassa::kEffectValueCount
-                                        ? corvassa::kConfigKeys[f]
-                                        : "eq" + std::to_string(f - corvassa::kEffectValueCount + 1);
-            jstring text = env->NewStringUTF(key.c_str());
-            if (text == nullptr) return nullptr;
-            env->SetObjectArrayElement(keys, f, text);
-            env->DeleteLocalRef(text);
+        return string_array(env, corvassa::tools::value_texts(corvassa::kValueTable));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+JNIEXPORT jfloatArray JNICALL Java_com_example_tools_ToolsLibrary_valueNumbers(JNIEnv* env, jclass) {
+    try {
+        return float_array(env, corvassa::tools::value_numbers(corvassa::kValueTable));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+JNIEXPORT jobjectArray JNICALL Java_com_example_tools_ToolsLibrary_settingsLayout(JNIEnv* env, jclass,
+                                                                                jboolean band) {
+    try {
+        std::vector<std::string> names;
+        if (band == JNI_TRUE) {
+            for (const auto& slot : kBandSlots) names.push_back(slot.name);
+        } else {
+            for (const auto& slot : kHeadSlots) names.push_back(slot.name);
         }
-        return keys;
+        return string_array(env, names);
     } catch (...) {
         return nullptr;
     }
@@ -142,24 +214,13 @@ JNIEXPORT jfloatArray JNICALL Java_com_example_tools_ToolsLibrary_chainSettings(
         if (!ok) return nullptr;
         const corvassa::tools::ChainSettings s =
             corvassa::tools::chain_settings(params, text, mapped == JNI_TRUE, sample_rate);
-        // The order ToolsLibrary documents.
+        // The slots in the order settingsLayout names them.
         std::vector<jfloat> out;
-        out.push_back(s.tablet ? 1.0f : 0.0f);
-        for (const auto* filter : {&s.bass, &s.treble, &s.clarity}) {
-            out.push_back(filter->weight);
-            out.push_back(filter->coefficient);
-        }
-        for (float v : {s.width, s.volume_gain, s.threshold, s.ratio, s.attack_time, s.release_time,
-                        s.attack_coefficient, s.release_coefficient})
-            out.push_back(v);
+        for (const auto& slot : kHeadSlots) out.push_back(slot.read(s));
         for (const auto& band : s.bands) {
-            for (float v : {band.frequency, band.gain, band.bypassed ? 1.0f : 0.0f, band.coefficients.b0,
-                            band.coefficients.k, band.coefficients.b2, band.coefficients.a2})
-                out.push_back(v);
+            for (const auto& slot : kBandSlots) out.push_back(slot.read(band));
         }
-        jfloatArray array = env->NewFloatArray(static_cast<jsize>(out.size()));
-        if (array != nullptr) env->SetFloatArrayRegion(array, 0, static_cast<jsize>(out.size()), out.data());
-        return array;
+        return float_array(env, out);
     } catch (...) {
         return nullptr;
     }

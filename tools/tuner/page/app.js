@@ -3,12 +3,14 @@
 "use strict";
 
 const U = CorvassaUnits;
-const COUNT = U.PARAMS.length + U.BANDS.length;
-const DEFAULT_VALUE = 2;
+// The values as the server's /api/schema gives them, from the library's
+// table: key, label, slider range, default, band centre (0: no band).
+let schema = [];
+const defaults = () => schema.map((v) => Math.fround(v.default));
 const $ = (id) => document.getElementById(id);
 
 const state = {
-  values: new Array(COUNT).fill(DEFAULT_VALUE),  // floats, as the library holds them
+  values: [],         // floats, as the library holds them
   raw: false,         // the raw defaults: no config file, no values sent, nothing mapped
   device: "",
   label: "mapped-defaults",  // where the values came from, for the download's name
@@ -68,11 +70,8 @@ function form(extra) {
 const rows = [];
 
 function buildControls() {
-  U.PARAMS.forEach((p, i) => rows.push(controlRow($("params"), i, p.label, p.key, p.min, p.max)));
-  U.BANDS.forEach((hz, b) => {
-    const i = U.PARAMS.length + b;
-    rows.push(controlRow($("bands"), i, U.bandName(b), "eq" + (b + 1), 0, 4));
-  });
+  schema.forEach((v, i) => rows.push(controlRow($(v.bandHz > 0 ? "bands" : "params"), i, v.label, v.key,
+    v.min, v.max)));
 }
 
 function controlRow(parent, index, label, key, min, max) {
@@ -521,7 +520,7 @@ async function choosePreset() {
     if (preset === "mapped" || preset === "raw") {
       $("skipped").hidden = true;
       state.label = preset + "-defaults";
-      setAll(new Array(COUNT).fill(DEFAULT_VALUE), preset === "raw");
+      setAll(defaults(), preset === "raw");
     } else {
       const text = await request(`/presets/${preset}.conf`, {}, "arrayBuffer");
       await importText(text, preset + ".conf", preset);
@@ -782,6 +781,13 @@ function wire() {
 
 // Each page has a session of its own, on the demo piece to begin with.
 async function start() {
+  try {
+    schema = (await request("/api/schema")).values;
+  } catch (e) {
+    showError("schema: " + e.message);
+    return;
+  }
+  state.values = defaults();
   buildControls();
   wire();
   showValues(null);

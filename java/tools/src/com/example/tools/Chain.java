@@ -62,10 +62,14 @@ public final class Chain {
         Corvassa.destroyAudioProcessor();
     }
 
+    /** updateAudioParams with values in the order of the library's table, each argument by its key. */
     private static void update(float[] v) {
-        float[] eq = new float[Settings.BAND_COUNT];
-        System.arraycopy(v, Settings.PARAM_COUNT, eq, 0, eq.length);
-        Corvassa.updateAudioParams(v[0], v[1], v[2], v[3], v[4], v[5], eq);
+        ValueSchema schema = ValueSchema.LIBRARY;
+        float[] eq = new float[schema.bandCount()];
+        System.arraycopy(v, schema.effectValueCount(), eq, 0, eq.length);
+        Corvassa.updateAudioParams(v[schema.index("bass_boost")], v[schema.index("treble_boost")],
+                v[schema.index("spatial_width")], v[schema.index("clarity")], v[schema.index("volume_boost")],
+                v[schema.index("dynamic_range")], eq);
     }
 
     private static synchronized Path emptyConfig() {
@@ -83,7 +87,6 @@ public final class Chain {
     private static void reset() {
         Corvassa.destroyAudioProcessor();
         // Without a processor this only stores the record: back to the defaults.
-        float d = Settings.DEFAULT_VALUE;
-        Corvassa.updateAudioParams(d, d, d, d, d, d, null);
+        update(ValueSchema.LIBRARY.defaults());
     }
 }

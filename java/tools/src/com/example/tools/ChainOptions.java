@@ -31,20 +31,21 @@ final class ChainOptions {
         settings.configPath = path;
     }
 
-    @Option(names = "--params", order = 3, paramLabel = "B,T,W,C,V,R",
-            description = {"The six values in the order of updateAudioParams: bass boost, treble boost, spatial"
-                    + " width, clarity, volume boost, dynamic range. Unitless; 2.0 each by default; neutral"
+    @Option(names = "--params", order = 3, paramLabel = "${bundle:params.label}",
+            description = {"The ${bundle:params.count} values in the order of updateAudioParams:"
+                    + " ${bundle:params.names}. Unitless; ${bundle:params.default} each by default; neutral"
                     + " ${bundle:neutral.phone} (${bundle:neutral.pad} with \"Pad\").",
-                    "They replace the config file's six; its band gains stay. One updateAudioParams call after init"
-                    + " sets the values, so every effect maps them."})
+                    "They replace the config file's ${bundle:params.count}; its band gains stay. One"
+                    + " updateAudioParams call after init sets the values, so every effect maps them."})
     void params(String text) {
         settings.params = numbers("--params", text, Settings.PARAM_COUNT, Settings.PARAM_COUNT);
     }
 
-    @Option(names = "--eq", order = 4, paramLabel = "G1,...,G10",
-            description = "One to ten band gains, bands 32, 64, 125, 250, 500 Hz, 1, 2, 4, 8, 16 kHz, replacing"
-                    + " the first bands of the config file; the rest stay as the file says (2.0 without one). On a"
-                    + " phone a band lifts its centre by ${bundle:band.lift}; 0 or less passes the band over.")
+    @Option(names = "--eq", order = 4, paramLabel = "${bundle:eq.label}",
+            description = "One to ${bundle:eq.count} band gains, bands ${bundle:eq.bands}, replacing"
+                    + " the first bands of the config file; the rest stay as the file says (${bundle:params.default}"
+                    + " without one). On a phone a band lifts its centre by ${bundle:band.lift}; 0 or less passes"
+                    + " the band over.")
     void eq(String text) {
         settings.eqGains = numbers("--eq", text, 1, Settings.BAND_COUNT);
     }
@@ -58,15 +59,38 @@ final class ChainOptions {
     CommonOptions common = new CommonOptions();
 
     /**
-     * The figures the options' help quotes (${bundle:...}), from the
-     * library's own mappings; worked out only when the help is shown.
+     * The figures and names the options' help quotes (${bundle:...}), from
+     * the library's value table and its own mappings; worked out only when
+     * the help is shown.
      */
     static ResourceBundle helpFigures() {
-        List<String> keys = List.of("neutral.phone", "neutral.pad", "band.lift");
+        return helpFigures(ValueSchema.LIBRARY);
+    }
+
+    /** The same for a value table (the names and counts; the figures are the library's). */
+    static ResourceBundle helpFigures(ValueSchema schema) {
+        List<String> keys = List.of("neutral.phone", "neutral.pad", "band.lift", "params.label", "params.count",
+                "params.names", "params.default", "eq.label", "eq.count", "eq.bands", "values.count");
         return new ResourceBundle() {
             @Override
             protected Object handleGetObject(String key) {
                 switch (key) {
+                    case "params.label":
+                        return HelpNames.initials(schema);
+                    case "params.count":
+                        return HelpNames.countWord(schema.effectValueCount());
+                    case "params.names":
+                        return HelpNames.names(schema);
+                    case "params.default":
+                        return HelpNames.defaults(schema);
+                    case "eq.label":
+                        return "G1,...,G" + schema.bandCount();
+                    case "eq.count":
+                        return HelpNames.countWord(schema.bandCount());
+                    case "eq.bands":
+                        return HelpNames.bands(schema);
+                    case "values.count":
+                        return HelpNames.countWord(schema.count());
                     case "neutral.phone":
                         return neutralParams("");
                     case "neutral.pad":
@@ -93,7 +117,7 @@ final class ChainOptions {
     /** The lift in dB at a band's centre for band value g on a phone. */
     private static String bandLift(float g) {
         float[] values = ChainSettings.defaultValues();
-        values[Settings.PARAM_COUNT] = g;
+        values[ValueSchema.LIBRARY.index("eq1")] = g;
         double db = ChainSettings.mapped(values, "").band(0).centreGainDb();
         return String.format(Locale.ROOT, "%+.2f dB", db + 0.0);
     }

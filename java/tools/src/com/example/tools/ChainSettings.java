@@ -1,7 +1,6 @@
 package com.example.tools;
 
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import java.util.function.Function;
@@ -46,12 +45,48 @@ import java.util.function.Function;
  * below 1, a few hundredths of a dB with larger ones, most at the low end.
  */
 public final class ChainSettings {
-    /** Every value's default, in the library's record and in the API. */
-    public static final float DEFAULT_VALUE = 2.0f;
     /** The number of values. */
-    public static final int VALUE_COUNT = 16;
+    public static final int VALUE_COUNT = ValueSchema.LIBRARY.count();
     /** The number of equalizer bands. */
-    public static final int BAND_COUNT = 10;
+    public static final int BAND_COUNT = ValueSchema.LIBRARY.bandCount();
+
+    // Offsets into the native record, found by the names the native side gives.
+    private static final int TABLET = head("tablet");
+    private static final int BASS_WEIGHT = head("bass.weight");
+    private static final int BASS_COEFFICIENT = head("bass.coefficient");
+    private static final int TREBLE_WEIGHT = head("treble.weight");
+    private static final int TREBLE_COEFFICIENT = head("treble.coefficient");
+    private static final int CLARITY_WEIGHT = head("clarity.weight");
+    private static final int CLARITY_COEFFICIENT = head("clarity.coefficient");
+    private static final int WIDTH = head("width");
+    private static final int VOLUME_GAIN = head("volume.gain");
+    private static final int THRESHOLD = head("compressor.threshold");
+    private static final int RATIO = head("compressor.ratio");
+    private static final int ATTACK_TIME = head("compressor.attackTime");
+    private static final int RELEASE_TIME = head("compressor.releaseTime");
+    private static final int ATTACK_COEFFICIENT = head("compressor.attackCoefficient");
+    private static final int RELEASE_COEFFICIENT = head("compressor.releaseCoefficient");
+    private static final int BAND_FREQUENCY = band("frequency");
+    private static final int BAND_GAIN = band("gain");
+    private static final int BAND_BYPASSED = band("bypassed");
+    private static final int BAND_B0 = band("b0");
+    private static final int BAND_K = band("k");
+    private static final int BAND_B2 = band("b2");
+    private static final int BAND_A2 = band("a2");
+
+    private static int head(String name) {
+        return offset(ToolsLibrary.SETTINGS_HEAD, name);
+    }
+
+    private static int band(String name) {
+        return offset(ToolsLibrary.SETTINGS_BAND, name);
+    }
+
+    private static int offset(java.util.List<String> names, String name) {
+        int at = names.indexOf(name);
+        if (at < 0) throw new IllegalStateException("the tools' library gives no setting " + name);
+        return at;
+    }
     /** The quality factor of every band (alpha = sin(w0) / sqrt 2). */
     public static final double BAND_Q = 1 / Math.sqrt(2);
 
@@ -242,17 +277,17 @@ public final class ChainSettings {
         /** Band b's coefficients (0 = 32 Hz), or null when the band is passed over at this rate. */
         public BandCoefficients band(int b) {
             int at = bandOffset(b);
-            if (r[at + 2] != 0) return null;
-            return new BandCoefficients(r[at + 3], r[at + 4], r[at + 5], r[at + 6]);
+            if (r[at + BAND_BYPASSED] != 0) return null;
+            return new BandCoefficients(r[at + BAND_B0], r[at + BAND_K], r[at + BAND_B2], r[at + BAND_A2]);
         }
 
         /** The compressor's envelope coefficients: env = coef * env + (1 - coef) * target. */
         public float attackCoefficient() {
-            return r[13];
+            return r[ATTACK_COEFFICIENT];
         }
 
         public float releaseCoefficient() {
-            return r[14];
+            return r[RELEASE_COEFFICIENT];
         }
 
         /**
@@ -289,11 +324,9 @@ public final class ChainSettings {
         return of(values, device, false);
     }
 
-    /** The sixteen defaults, 2.0 each. */
+    /** Every value's default, in order. */
     public static float[] defaultValues() {
-        float[] values = new float[VALUE_COUNT];
-        Arrays.fill(values, DEFAULT_VALUE);
-        return values;
+        return ValueSchema.LIBRARY.defaults();
     }
 
     /**
@@ -306,9 +339,13 @@ public final class ChainSettings {
      */
     public static float[] neutralValues(String device) {
         float[] values = new float[VALUE_COUNT];
-        values[2] = solve(device, 2, 0.5f, ChainSettings::width);
-        values[4] = solve(device, 4, 1.0f, ChainSettings::volumeGain);
-        values[5] = solve(device, 5, 0.0f, c -> c.compressor().threshold());
+        ValueSchema schema = ValueSchema.LIBRARY;
+        int width = schema.index("spatial_width");
+        int volume = schema.index("volume_boost");
+        int range = schema.index("dynamic_range");
+        values[width] = solve(device, width, 0.5f, ChainSettings::width);
+        values[volume] = solve(device, volume, 1.0f, ChainSettings::volumeGain);
+        values[range] = solve(device, range, 0.0f, c -> c.compressor().threshold());
         return values;
     }
 
@@ -342,7 +379,9 @@ public final class ChainSettings {
     }
 
     private static ChainSettings of(float[] values, String device, boolean mapped) {
-        if (values.length != VALUE_COUNT) throw new IllegalArgumentException("expected 16 values, got " + values.length);
+        if (values.length != VALUE_COUNT) {
+            throw new IllegalArgumentException("expected " + VALUE_COUNT + " values, got " + values.length);
+        }
         String text = device == null ? "" : device;
         return new ChainSettings(values.clone(), text, mapped, call(values, text, mapped, 0));
     }
@@ -372,19 +411,19 @@ public final class ChainSettings {
      * anywhere): the mappings then apply each effect's tablet factor.
      */
     public boolean isTablet() {
-        return s[0] != 0;
+        return s[TABLET] != 0;
     }
 
     public WeightedFilter bass() {
-        return new WeightedFilter(false, s[1], s[2]);
+        return new WeightedFilter(false, s[BASS_WEIGHT], s[BASS_COEFFICIENT]);
     }
 
     public WeightedFilter treble() {
-        return new WeightedFilter(true, s[3], s[4]);
+        return new WeightedFilter(true, s[TREBLE_WEIGHT], s[TREBLE_COEFFICIENT]);
     }
 
     public WeightedFilter clarity() {
-        return new WeightedFilter(true, s[5], s[6]);
+        return new WeightedFilter(true, s[CLARITY_WEIGHT], s[CLARITY_COEFFICIENT]);
     }
 
     /**
@@ -393,25 +432,25 @@ public final class ChainSettings {
      * centred signals pass unchanged.
      */
     public float width() {
-        return s[7];
+        return s[WIDTH];
     }
 
     /** The volume boost's gain, applied before the clip to -1.0 .. 1.0. */
     public float volumeGain() {
-        return s[8];
+        return s[VOLUME_GAIN];
     }
 
     public Compressor compressor() {
-        return new Compressor(s[9], s[10], s[11], s[12]);
+        return new Compressor(s[THRESHOLD], s[RATIO], s[ATTACK_TIME], s[RELEASE_TIME]);
     }
 
-    /** Band b, 0 (32 Hz) to 9 (16 kHz). */
+    /** Band b, from 0, the lowest. */
     public Band band(int b) {
         int at = bandOffset(b);
-        return new Band(s[at], s[at + 1]);
+        return new Band(s[at + BAND_FREQUENCY], s[at + BAND_GAIN]);
     }
 
-    /** The ten bands, lowest first. */
+    /** The bands, lowest first. */
     public List<Band> bands() {
         List<Band> bands = new ArrayList<>();
         for (int b = 0; b < BAND_COUNT; b++) bands.add(band(b));
@@ -426,6 +465,6 @@ public final class ChainSettings {
 
     private static int bandOffset(int b) {
         if (b < 0 || b >= BAND_COUNT) throw new IndexOutOfBoundsException("band " + b);
-        return ToolsLibrary.SETTINGS_HEAD + ToolsLibrary.BAND_FLOATS * b;
+        return ToolsLibrary.SETTINGS_HEAD.size() + ToolsLibrary.SETTINGS_BAND.size() * b;
     }
 }

@@ -26,10 +26,11 @@ public final class ConfigFile {
     public static final int MAX_BYTES = ToolsLibrary.maxConfigBytes();
 
     /**
-     * The sixteen keys in the order of the values everywhere in the tools:
-     * the six of {@code updateAudioParams}, then eq1 .. eq10.
+     * The keys in the order of the values everywhere in the tools (the
+     * library's table): the effect values of {@code updateAudioParams}, then
+     * eq1, eq2, ...
      */
-    public static final List<String> KEYS = List.of(ToolsLibrary.configKeys());
+    public static final List<String> KEYS = ValueSchema.LIBRARY.keys();
 
     /** What the library makes of one line (in the order of the native reading's codes). */
     public enum Status {
@@ -201,12 +202,14 @@ public final class ConfigFile {
         }
 
         /**
-         * The sixteen values after this file is loaded over {@code before}
+         * The values after this file is loaded over {@code before}
          * (the values the record held; keys the file does not name keep
          * theirs), as a new array.
          */
         public float[] applyTo(float[] before) {
-            if (before.length != KEYS.size()) throw new IllegalArgumentException("expected 16 values");
+            if (before.length != KEYS.size()) {
+                throw new IllegalArgumentException("expected " + KEYS.size() + " values, got " + before.length);
+            }
             float[] values = before.clone();
             for (Line line : lines) {
                 if (line.status.stored()) values[line.field] = line.value;

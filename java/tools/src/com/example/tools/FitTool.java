@@ -24,7 +24,8 @@ import picocli.CommandLine.Option;
 @Command(name = FitTool.NAME, mixinStandardHelpOptions = true, versionProvider = Version.class,
         sortOptions = false, usageHelpAutoWidth = true,
         description = {
-            "Fits the chain's values to a target curve and writes them as a config file of sixteen keys. The"
+            "Fits the chain's values to a target curve and writes them as a config file of ${bundle:values.count}"
+                + " keys. The"
                 + " target is a GraphicEQ line, a parametric equalizer (Preamp and Filter lines, each filter the"
                 + " cookbook biquad at --rate) or a table of frequency and dB (text or CSV after header lines,"
                 + " named columns read by name, a decimal comma with ; or tab separators, comment lines starting"
@@ -64,7 +65,7 @@ public final class FitTool implements Callable<Integer> {
     String measuredColumn;
 
     @Option(names = {"-o", "--output"}, order = 3, required = true, paramLabel = "OUT.conf",
-            description = "The config file written: all sixteen keys, each value the shortest decimal that reads"
+            description = "The config file written: all ${bundle:values.count} keys, each value the shortest decimal that reads"
                     + " back as the fitted float.")
     String output;
 
@@ -334,8 +335,9 @@ public final class FitTool implements Callable<Integer> {
     }
 
     private static String describe(float[] values) {
-        return "bass " + Settings.number(values[0]) + ", treble " + Settings.number(values[1]) + ", clarity "
-                + Settings.number(values[3]) + ", volume " + Settings.number(values[4]) + ", eq "
+        return "bass " + Settings.number(values[PresetFit.BASS]) + ", treble "
+                + Settings.number(values[PresetFit.TREBLE]) + ", clarity " + Settings.number(values[PresetFit.CLARITY])
+                + ", volume " + Settings.number(values[PresetFit.VOLUME]) + ", eq "
                 + Settings.join(Arrays.copyOfRange(values, PresetFit.FIRST_BAND, PresetFit.COUNT));
     }
 }

@@ -28,13 +28,13 @@ import org.apache.commons.math3.util.Pair;
  * towards flat keeps a value the curve hardly depends on from wandering.
  */
 public final class PresetFit {
-    /** Indices into the sixteen values (ConfigFile.KEYS): the six parameters, then the ten bands. */
-    static final int BASS = 0;
-    static final int TREBLE = 1;
-    static final int WIDTH = 2;
-    static final int CLARITY = 3;
-    static final int VOLUME = 4;
-    static final int RANGE = 5;
+    /** Indices into the values (ConfigFile.KEYS): the effect values by key, then the bands. */
+    static final int BASS = ValueSchema.LIBRARY.index("bass_boost");
+    static final int TREBLE = ValueSchema.LIBRARY.index("treble_boost");
+    static final int WIDTH = ValueSchema.LIBRARY.index("spatial_width");
+    static final int CLARITY = ValueSchema.LIBRARY.index("clarity");
+    static final int VOLUME = ValueSchema.LIBRARY.index("volume_boost");
+    static final int RANGE = ValueSchema.LIBRARY.index("dynamic_range");
     static final int FIRST_BAND = Settings.PARAM_COUNT;
     static final int COUNT = ChainSettings.VALUE_COUNT;
 

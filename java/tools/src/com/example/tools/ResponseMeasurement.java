@@ -19,12 +19,12 @@ public final class ResponseMeasurement {
     /** Frequencies a response is evaluated at, log-spaced from 20 Hz to Nyquist. */
     public static final int POINTS = 400;
     /**
-     * The effects that get a curve of their own, and their index in the six
-     * parameters (-1: the bands). The widener and the compressor get none:
-     * the measurement is a centred signal below the threshold.
+     * The effects that get a curve of their own, and the key of their value
+     * (null: the bands). The widener and the compressor get none: the
+     * measurement is a centred signal below the threshold.
      */
     public static final String[] EFFECT_NAMES = {"bass boost", "treble boost", "clarity", "volume", "equalizer"};
-    private static final int[] EFFECT_PARAMS = {0, 1, 3, 4, -1};
+    private static final String[] EFFECT_KEYS = {"bass_boost", "treble_boost", "clarity", "volume_boost", null};
     private static final int BLOCK_FRAMES = 480;
     private static final double SETTLE_SECONDS = 2.0;  // 40 release time constants
     private static final int LENGTH = 1 << 17;         // long enough for the 32 Hz band's ringing
@@ -65,8 +65,12 @@ public final class ResponseMeasurement {
      */
     public static float[] measureEffect(int e, String device, float[] values, int rate) {
         float[] alone = ChainSettings.neutralValues(device);
-        if (EFFECT_PARAMS[e] >= 0) alone[EFFECT_PARAMS[e]] = values[EFFECT_PARAMS[e]];
-        else System.arraycopy(values, Settings.PARAM_COUNT, alone, Settings.PARAM_COUNT, Settings.BAND_COUNT);
+        if (EFFECT_KEYS[e] != null) {
+            int k = ValueSchema.LIBRARY.index(EFFECT_KEYS[e]);
+            alone[k] = values[k];
+        } else {
+            System.arraycopy(values, Settings.PARAM_COUNT, alone, Settings.PARAM_COUNT, Settings.BAND_COUNT);
+        }
         return measure(device, alone, rate);
     }
 

@@ -10,9 +10,8 @@ import java.util.List;
  * values for one {@code updateAudioParams} call.
  */
 public final class Settings {
-    public static final float DEFAULT_VALUE = ChainSettings.DEFAULT_VALUE;
     public static final int BAND_COUNT = ChainSettings.BAND_COUNT;
-    public static final int PARAM_COUNT = ChainSettings.VALUE_COUNT - BAND_COUNT;
+    public static final int PARAM_COUNT = ValueSchema.LIBRARY.effectValueCount();
 
     public String configPath;      // null: no file
     public String device = "";
@@ -90,10 +89,13 @@ public final class Settings {
         return text.toString();
     }
 
-    /** The sixteen values, named briefly. */
+    /** The values, named briefly. */
     static String describeValues(float[] values) {
-        return "bass " + number(values[0]) + ", treble " + number(values[1]) + ", width " + number(values[2])
-                + ", clarity " + number(values[3]) + ", volume " + number(values[4]) + ", range " + number(values[5])
+        ValueSchema schema = ValueSchema.LIBRARY;
+        return "bass " + number(values[schema.index("bass_boost")]) + ", treble "
+                + number(values[schema.index("treble_boost")]) + ", width " + number(values[schema.index("spatial_width")])
+                + ", clarity " + number(values[schema.index("clarity")]) + ", volume "
+                + number(values[schema.index("volume_boost")]) + ", range " + number(values[schema.index("dynamic_range")])
                 + ", eq " + join(Arrays.copyOfRange(values, PARAM_COUNT, values.length));
     }
 

@@ -1,5 +1,7 @@
 package com.example.tools;
 
+import java.util.List;
+
 /**
  * The native methods of the tools' own library, {@code libcorvassa_tools.so}
  * (never loaded by an app): the library's own configuration reading and the
@@ -27,22 +29,32 @@ final class ToolsLibrary {
     static final int LINE_INTS = 11;
 
     /**
-     * chainSettings: whether the device is a tablet (1 or 0); bass, treble,
-     * clarity as (weight, coefficient); width,
-     * volume gain, threshold, ratio, attack time, release time, attack and
-     * release coefficient at the rate; then per band frequency, gain A,
-     * bypassed (1 or 0), b0, k, b2, a2 at the rate.
+     * chainSettings: the head's floats, then each band's, in the order
+     * settingsLayout names them; the names are the only thing the two sides
+     * share ({@link ChainSettings} finds its offsets by them).
      */
-    static final int SETTINGS_HEAD = 15;
-    static final int BAND_FLOATS = 7;
+    static final List<String> SETTINGS_HEAD = layout(false);
+    static final List<String> SETTINGS_BAND = layout(true);
+
+    private static List<String> layout(boolean band) {
+        String[] names = settingsLayout(band);
+        if (names == null) throw new OutOfMemoryError("no memory for the settings layout");
+        return List.of(names);
+    }
 
     private ToolsLibrary() {}
 
     /** The largest configuration file the library reads, in bytes. */
     static native int maxConfigBytes();
 
-    /** The sixteen keys of a config file, in the order of the values (the six, then eq1 .. eq10). */
-    static native String[] configKeys();
+    /** Per value of the library's table: its key, label and effect class (three strings each). */
+    static native String[] valueTexts();
+
+    /** Per value of the library's table: minimum, maximum, default, band centre in Hz or 0 (four floats each). */
+    static native float[] valueNumbers();
+
+    /** The names of chainSettings' floats: those of the head, or of one band. */
+    static native String[] settingsLayout(boolean band);
 
     /** Reads the file as the loader does (no log line); contents[0] gets its bytes when READ. */
     static native int readConfigFile(String path, byte[][] contents);
@@ -52,7 +64,8 @@ final class ToolsLibrary {
 
     /**
      * The settings of a processor built from the sixteen values for the
-     * device, after its fan-out when mapped; null for a length other than 16.
+     * device, after its fan-out when mapped; null for a length other than
+     * the table's count.
      */
     static native float[] chainSettings(float[] values, String device, boolean mapped, int sampleRate);
 }

@@ -3,6 +3,7 @@ package com.example.tuner;
 import com.example.tools.ChainSettings;
 import com.example.tools.ConfigFile;
 import com.example.tools.TargetFit;
+import com.example.tools.ValueSchema;
 import com.example.tools.WavWriter;
 import com.sun.net.httpserver.HttpExchange;
 import com.sun.net.httpserver.HttpServer;
@@ -118,6 +119,7 @@ public final class TunerServer {
         routes.put("/api/fit", new Route("POST", this::fit));
         routes.put("/api/measure", new Route("POST", this::measure));
         routes.put("/api/units", new Route("POST", this::units));
+        routes.put("/api/schema", new Route("GET", this::schema));
 
         try {
             server = HttpServer.create(new InetSocketAddress(InetAddress.getByName("127.0.0.1"), requestedPort), 0);
@@ -359,6 +361,10 @@ public final class TunerServer {
         if (values.raw()) units.replaceAll(text -> "raw: " + text);
         Http.sendJson(exchange, new JsonText().strings("units", units)
                 .raw("tabletFactors", String.valueOf(settings.isTablet() && settings.isMapped())));
+    }
+
+    private void schema(HttpExchange exchange) throws IOException, HttpError {
+        Http.sendJson(exchange, SchemaAnswer.of(ValueSchema.LIBRARY));
     }
 
     private void export(HttpExchange exchange) throws IOException, HttpError {

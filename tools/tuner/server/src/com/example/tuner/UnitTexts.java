@@ -1,14 +1,16 @@
 package com.example.tuner;
 
 import com.example.tools.ChainSettings;
+import com.example.tools.ValueSchema;
 import java.math.BigDecimal;
 import java.math.MathContext;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 
 /**
- * What each of the sixteen values means inside the chain, in the units an
+ * What each value means inside the chain, in the units an
  * engineer thinks in, for the page's controls: every figure from the
  * settings the library's own effects hold (ChainSettings), none from a
  * mapping of the page's.
@@ -16,25 +18,36 @@ import java.util.Locale;
 final class UnitTexts {
     private UnitTexts() {}
 
-    /** One text per value, in the order of ConfigFile.KEYS. */
+    /** One text per value, in the order of ConfigFile.KEYS (each placed by its key). */
     static List<String> of(ChainSettings s) {
-        List<String> texts = new ArrayList<>();
+        ValueSchema schema = ValueSchema.LIBRARY;
+        String[] texts = new String[schema.count()];
         ChainSettings.WeightedFilter bass = s.bass();
-        texts.add("low-pass weight " + brief(bass.weight()) + ", shelf " + signedDb(bass.gainDbAtZero()) + " at 0 Hz");
-        texts.add(highShelf(s.treble()));
+        texts[schema.index("bass_boost")] =
+                "low-pass weight " + brief(bass.weight()) + ", shelf " + signedDb(bass.gainDbAtZero()) + " at 0 Hz";
+        texts[schema.index("treble_boost")] = highShelf(s.treble());
         float side = 2 * s.width();
-        texts.add("width " + brief(s.width()) + ", side x" + brief(side) + " (" + signedDb(db(side)) + ")");
-        texts.add(highShelf(s.clarity()));
+        texts[schema.index("spatial_width")] =
+                "width " + brief(s.width()) + ", side x" + brief(side) + " (" + signedDb(db(side)) + ")";
+        texts[schema.index("clarity")] = highShelf(s.clarity());
         float gain = s.volumeGain();
-        texts.add("gain x" + brief(gain) + " (" + signedDb(db(gain)) + "), clip at full scale");
+        texts[schema.index("volume_boost")] =
+                "gain x" + brief(gain) + " (" + signedDb(db(gain)) + "), clip at full scale";
         ChainSettings.Compressor c = s.compressor();
-        texts.add(String.format(Locale.ROOT, "threshold %.2f dBFS, ratio %s:1", c.threshold(), brief(c.ratio())));
-        for (ChainSettings.Band band : s.bands()) {
-            float a = band.gain();
-            texts.add(a > 0 ? "A " + brief(a) + ", " + signedDb(band.centreGainDb()) + " at " + hz(band.frequency())
-                    : "A " + brief(a) + ": band passed over (0 dB)");
+        texts[schema.index("dynamic_range")] =
+                String.format(Locale.ROOT, "threshold %.2f dBFS, ratio %s:1", c.threshold(), brief(c.ratio()));
+        int first = schema.effectValueCount();
+        List<ChainSettings.Band> bands = s.bands();
+        for (int b = 0; b < bands.size(); b++) {
+            float a = bands.get(b).gain();
+            texts[first + b] = a > 0
+                    ? "A " + brief(a) + ", " + signedDb(bands.get(b).centreGainDb()) + " at " + hz(bands.get(b).frequency())
+                    : "A " + brief(a) + ": band passed over (0 dB)";
         }
-        return texts;
+        for (int k = 0; k < texts.length; k++) {
+            if (texts[k] == null) throw new IllegalStateException("no unit text for " + schema.row(k).key);
+        }
+        return new ArrayList<>(Arrays.asList(texts));
     }
 
     /** The high-pass boosts: their lift at Nyquist, or that they do not settle. */
