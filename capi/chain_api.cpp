@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../core/float_mode.h"
+#include "../core/value_schema.h"
 #include "chain.h"
 
 struct corvassa_chain {
@@ -24,10 +25,8 @@ namespace {
 static_assert(CORVASSA_VALUE_COUNT == corvassa::kConfigFieldCount,
               "the C API's values are the configuration file's");
 
-constexpr const char* kValueKeys[CORVASSA_VALUE_COUNT] = {
-    "bass_boost", "treble_boost", "spatial_width", "clarity", "volume_boost", "dynamic_range",
-    "eq1",        "eq2",          "eq3",           "eq4",     "eq5",          "eq6",
-    "eq7",        "eq8",          "eq9",           "eq10"};
+static_assert(CORVASSA_VALUE_COUNT == static_cast<int>(corvassa::kValueTable.size),
+              "a value of the table is a value of the C API (and a new one its new major version)");
 
 // A block the processor can walk: its sample count fits the signed 32-bit
 // count the effects use.
@@ -105,13 +104,14 @@ int corvassa_chain_process(corvassa_chain* chain, float* samples, int32_t frames
 }
 
 const char* corvassa_value_key(int index) {
-    return index >= 0 && index < CORVASSA_VALUE_COUNT ? kValueKeys[index] : nullptr;
+    return index >= 0 && index < CORVASSA_VALUE_COUNT ? corvassa::kValueTable[static_cast<size_t>(index)].key
+                                                      : nullptr;
 }
 
 int corvassa_value_index(const char* key) {
     if (key == nullptr) return -1;
     for (int i = 0; i < CORVASSA_VALUE_COUNT; ++i)
-        if (std::strcmp(key, kValueKeys[i]) == 0) return i;
+        if (std::strcmp(key, corvassa_value_key(i)) == 0) return i;
     return -1;
 }
 

@@ -427,10 +427,12 @@ TEST(ChainApi, WorksInTheDefaultFloatModeAndRestoresTheCallers) {
 #endif
 
 TEST(ChainApi, KeysStatusesAndVersion) {
+    const char* const keys[] = {"bass_boost", "treble_boost", "spatial_width", "clarity",
+                                "volume_boost", "dynamic_range", "eq1", "eq2", "eq3", "eq4",
+                                "eq5", "eq6", "eq7", "eq8", "eq9", "eq10"};
+    static_assert(sizeof keys / sizeof keys[0] == CORVASSA_VALUE_COUNT);
     for (int i = 0; i < CORVASSA_VALUE_COUNT; ++i) {
-        const std::string expected = i < kEffectValueCount
-                                         ? kConfigKeys[i]
-                                         : "eq" + std::to_string(i - kEffectValueCount + 1);
+        const std::string expected = keys[i];
         ASSERT_NE(corvassa_value_key(i), nullptr);
         EXPECT_EQ(corvassa_value_key(i), expected);
         EXPECT_EQ(corvassa_value_index(expected.c_str()), i);
