@@ -77,6 +77,7 @@ public final class RenderTool implements Callable<Integer> {
         final LevelMeter in = new LevelMeter();
         final LevelMeter out = new LevelMeter();
         long clipped;
+        long clippedInChain;
         long frames;
         double seconds;
     }
@@ -185,6 +186,14 @@ public final class RenderTool implements Callable<Integer> {
             if (chainOptions.quiet && chainOptions.settings.configPath == null) LibraryLog.warningsOnly();
             Chain.open(chain);
         }
+        // The audio comes from libcorvassa.so; the count from the same chain in the tools' library.
+        try (CountingChain counter = dry ? null : CountingChain.open(chain)) {
+            return render(source, target, format, block, result, counter);
+        }
+    }
+
+    private Result render(SampleSource source, OutputFile target, WavWriter.Format format, float[] block,
+            Result result, CountingChain counter) throws IOException {
         long total = source.frames();
         boolean showProgress = !chainOptions.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
         Progress progress = showProgress ? new Progress(err, terminal, total) : null;
@@ -198,7 +207,10 @@ public final class RenderTool implements Callable<Integer> {
                 // processAudio works on the whole array: a short last block gets its own.
                 float[] samples = frames == blockFrames ? block : Arrays.copyOf(block, frames * channels);
                 result.in.add(samples, samples.length);
-                if (!dry) Corvassa.processAudio(samples, channels, source.sampleRate());
+                if (!dry) {
+                    counter.count(samples, samples.length, channels, source.sampleRate());
+                    Corvassa.processAudio(samples, channels, source.sampleRate());
+                }
                 result.out.add(samples, samples.length);
                 result.clipped += writer.write(samples, samples.length);
                 result.frames += frames;
@@ -215,6 +227,7 @@ public final class RenderTool implements Callable<Integer> {
             throw OutputFile.failure(target.describe(), PlainReason.of(e));
         }
         result.seconds = (System.nanoTime() - start) / 1e9;
+        if (counter != null) result.clippedInChain = counter.clipped();
         return result;
     }
 
@@ -248,6 +261,11 @@ public final class RenderTool implements Callable<Integer> {
             err.println(NAME + ": warning: " + result.out.share(result.out.aboveFullScale())
                     + " of the samples are above full scale; a 16-bit export would clip them");
         }
+        if (result.clippedInChain > 0) {
+            err.println(NAME + ": warning: " + result.out.share(result.clippedInChain) + " of the samples were"
+                    + " clipped inside the chain (the volume boost's gain took them beyond full scale); lower"
+                    + " volume_boost or the boosts before it");
+        }
     }
 
     private String inputName() {
@@ -275,6 +293,10 @@ public final class RenderTool implements Callable<Integer> {
         } else {
             summary.println("above:   " + o.aboveFullScale() + " samples above full scale ("
                     + o.share(o.aboveFullScale()) + "); 16-bit would clip " + o.clippedAt16Bits());
+        }
+        if (!dry) {
+            summary.println("inside:  " + result.clippedInChain + " samples clipped inside the chain by the volume"
+                    + " boost (" + o.share(result.clippedInChain) + ")");
         }
         String speed = result.seconds > 0 ? String.format("%.0fx real time", audioSeconds / result.seconds)
                 : "too fast to time";
