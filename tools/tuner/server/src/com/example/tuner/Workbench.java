@@ -4,6 +4,7 @@ import com.example.tools.Chain;
 import com.example.tools.ChainSettings;
 import com.example.tools.DemoPiece;
 import com.example.tools.LevelMeter;
+import com.example.tools.Loudness;
 import com.example.tools.ResponseMeasurement;
 import com.example.tools.TargetFit;
 import com.example.tools.WavSource;

@@ -1,4 +1,4 @@
-package com.example.tuner;
+package com.example.tools;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
