@@ -3,7 +3,8 @@ package com.example.tools;
 /**
  * True peak after ITU-R BS.1770-4, Annex 2: each channel oversampled four
  * times by the recommendation's 48-tap interpolating filter (four phases of
- * twelve taps), and the largest magnitude of the oversampled signal. Fed in
+ * twelve taps), and the largest magnitude of the oversampled signal or of
+ * the samples themselves, so it is never below the sample peak. Fed in
  * pieces of any length; it keeps twelve samples per channel. A channel that
  * holds an infinite or NaN sample has an infinite true peak.
  */
@@ -48,6 +49,8 @@ public final class TruePeak {
                 x = 0;
             }
             // Newest first from position at: h[at + TAPS - 1 - j] for j = 0..11, written reversed.
+            // The samples themselves count too: the filter's phases do not pass them exactly.
+            if (Math.abs(x) > p) p = Math.abs(x);
             int slot = TAPS - 1 - at;
             h[slot] = x;
             h[slot + TAPS] = x;
