@@ -31,6 +31,11 @@ public final class LevelTrace {
      * set at the bin of its first frame).
      */
     public void add(long start, float[] samples, int count, int channels, long clippedInside) {
+        add(start, samples, 0, count, channels, clippedInside);
+    }
+
+    /** The same for the count samples of samples from offset on. */
+    public void add(long start, float[] samples, int offset, int count, int channels, long clippedInside) {
         int k = 0;
         while (k < count) {
             long frame = start + k / channels;
@@ -40,7 +45,7 @@ public final class LevelTrace {
             float p = peak[b];
             long o = over[b];
             for (; k < end; k++) {
-                float a = Math.abs(samples[k]);
+                float a = Math.abs(samples[offset + k]);
                 if (a > p) p = a;
                 if (a > 1.0f) o++;
             }
