@@ -183,7 +183,8 @@ public final class CheckTool implements Callable<Integer> {
             if (json != null) CommandLines.checkExtension(NAME, json, ".json", err);
             if (report != null) CommandLines.checkExtension(NAME, report, ".html", err);
             long start = System.nanoTime();
-            int workers = jobs != null ? jobs : Runtime.getRuntime().availableProcessors();
+            int asked = jobs != null ? jobs : Runtime.getRuntime().availableProcessors();
+            int workers = Math.max(1, Math.min(asked, entries.size() * chains.size()));
             CheckResults results = runAll(entries, chains, workers);
             double seconds = (System.nanoTime() - start) / 1e9;
 
@@ -243,7 +244,7 @@ public final class CheckTool implements Callable<Integer> {
         CheckResults results = new CheckResults(chains, TRACED_FILES);
         int total = entries.size() * chains.size();
         Progress progress = terminal && !quiet && total > 1 ? new Progress(err, true, total) : null;
-        ExecutorService pool = Executors.newFixedThreadPool(Math.max(1, Math.min(workers, total)), r -> {
+        ExecutorService pool = Executors.newFixedThreadPool(workers, r -> {
             Thread t = new Thread(r, NAME + " worker");
             t.setDaemon(true);
             return t;
