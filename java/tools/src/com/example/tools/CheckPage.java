@@ -60,9 +60,11 @@ final class CheckPage {
               }
 
               const read = data.rows.filter((r) => r.error === null);
-              document.getElementById("summary").textContent = data.rows.length + " checks of " +
-                (data.rows.length / Math.max(1, data.chains.length)) + " files under " + data.chains.length +
-                " chains; " + (data.rows.length - read.length) + " could not be read.";
+              const files = data.rows.length / Math.max(1, data.chains.length);
+              const plural = (n, word) => n + " " + word + (n === 1 ? "" : "s");
+              document.getElementById("summary").textContent = plural(files, "file") + " under " +
+                plural(data.chains.length, "chain") + "; " + plural(data.rows.length - read.length, "check") +
+                " could not be read.";
 
               // The table, sortable by any column.
               const table = document.getElementById("table");
@@ -136,7 +138,7 @@ final class CheckPage {
 
               // The level over time of one file, with the places it clips marked.
               function trace(t) {
-                const w = 860, h = 170, left = 44, top = 10, bottom = 24;
+                const w = 860, h = 180, left = 44, top = 20, bottom = 24;
                 const svg = el("svg:svg", {width: w, height: h, role: "img", "aria-label": "level over time of " + t.file});
                 const n = t.peakDb.length, seconds = n * t.binSeconds;
                 const finite = t.peakDb.filter((v) => v !== null);
@@ -148,10 +150,10 @@ final class CheckPage {
                   svg.appendChild(el("svg:text", {x: left - 4, y: y(db) + 4, "font-size": 10, "text-anchor": "end"}, db > 0 ? "+" + db : String(db)));
                 }
                 t.inside.forEach((c, i) => {
-                  if (c > 0) svg.appendChild(el("svg:rect", {x: x(i), y: top, width: Math.max(1, x(i + 1) - x(i)), height: 6, fill: "#c62828"}));
+                  if (c > 0) svg.appendChild(el("svg:rect", {x: x(i), y: 2, width: Math.max(1, x(i + 1) - x(i)), height: 7, fill: "#c62828"}));
                 });
                 t.overBins.forEach((c, i) => {
-                  if (c > 0) svg.appendChild(el("svg:rect", {x: x(i), y: top + 7, width: Math.max(1, x(i + 1) - x(i)), height: 4, fill: "#ef8f00"}));
+                  if (c > 0) svg.appendChild(el("svg:rect", {x: x(i), y: 11, width: Math.max(1, x(i + 1) - x(i)), height: 5, fill: "#ef8f00"}));
                 });
                 const points = t.peakDb.map((v, i) => x(i + 0.5) + "," + y(v === null ? lo : v)).join(" ");
                 svg.appendChild(el("svg:polyline", {points: points, fill: "none", stroke: "#1f4e8c", "stroke-width": 1.2}));

@@ -321,6 +321,7 @@ public final class CheckTool implements Callable<Integer> {
     private static String loudness(double lufs) {
         if (Double.isNaN(lufs)) return "-";
         if (Double.isInfinite(lufs)) return lufs > 0 ? "+inf" : "-inf";
-        return String.format(Locale.ROOT, "%.1f", lufs);
+        // Rounded first, so that a change of -0.03 shows as 0.0, not -0.0.
+        return String.format(Locale.ROOT, "%.1f", Math.round(lufs * 10) / 10.0 + 0.0);
     }
 }
