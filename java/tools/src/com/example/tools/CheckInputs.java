@@ -43,9 +43,17 @@ final class CheckInputs {
         return entries;
     }
 
-    private static List<Entry> search(Path folder) {
+    private static List<Entry> search(Path named) {
         List<Path> found = new ArrayList<>();
         List<Entry> failed = new ArrayList<>();
+        // A folder named through a link is searched where the link points; the
+        // paths found are given under the name the command line used.
+        Path folder;
+        try {
+            folder = Files.isSymbolicLink(named) ? named.toRealPath() : named;
+        } catch (IOException e) {
+            return List.of(new Entry(named.toString(), "cannot search it: " + PlainReason.of(e)));
+        }
         try {
             Files.walkFileTree(folder, new SimpleFileVisitor<>() {
                 @Override
@@ -54,7 +62,7 @@ final class CheckInputs {
                     // Without FOLLOW_LINKS a link comes here as itself, whatever it points to.
                     boolean regular = attributes.isRegularFile()
                             || (attributes.isSymbolicLink() && Files.isRegularFile(file));
-                    if (wav && regular) found.add(file);
+                    if (wav && regular) found.add(named.resolve(folder.relativize(file)));
                     return FileVisitResult.CONTINUE;
                 }
 

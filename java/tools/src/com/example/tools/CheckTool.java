@@ -5,6 +5,7 @@ import java.io.PrintStream;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.LinkedHashMap;
 import java.util.Locale;
 import java.util.Map;
 import java.util.concurrent.Callable;
@@ -36,8 +37,8 @@ import picocli.CommandLine.Parameters;
             ""},
         footer = {"%nExamples:",
             "  corvassa-check --config examples/warm.conf music/",
-            "  corvassa-check --config a.conf --config b.conf --csv out.csv --report out.html -j 8 music/",
-            "  corvassa-check --config warm.conf --max-clipped 0 --max-true-peak -1 test-set/   # in CI"})
+            "  corvassa-check --config a.conf --config b.conf --csv out.csv --report out.html music/",
+            "  corvassa-check --config warm.conf --max-clipped 0 --max-true-peak -1 test-set/"})
 public final class CheckTool implements Callable<Integer> {
     static final String NAME = "corvassa-check";
     static final int LIMIT_CROSSED = 5;
@@ -116,12 +117,16 @@ public final class CheckTool implements Callable<Integer> {
         tool.out = out;
         tool.err = err;
         tool.terminal = terminal;
-        Map<String, String> status = CommandLines.exitStatus();
+        Map<String, String> shared = CommandLines.exitStatus();
+        Map<String, String> status = new LinkedHashMap<>();
         status.put("0", "every file was read and no limit was crossed; the reports are written");
-        status.put("1", "a file could not be read (it is listed), or a report or config file could not be read or"
-                + " written");
+        status.put("1", "a file could not be read (it is listed; the reports are written), or a report or config"
+                + " file could not be read or written");
+        status.put("2", shared.get("2"));
+        status.put("3", shared.get("3"));
         status.put("4", "the reports are written, but the summary could not be: standard output failed");
         status.put("5", "a file crossed --max-clipped or --max-true-peak; the reports are written");
+        status.put("130", shared.get("130"));
         return CommandLines.run(tool, NAME, args, out, err, status);
     }
 

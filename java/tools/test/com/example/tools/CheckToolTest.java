@@ -301,5 +301,10 @@ class CheckToolTest {
         assertEquals(Files.readString(one), Files.readString(four));
         String lower = Files.readString(one).toLowerCase(Locale.ROOT);
         assertFalse(lower.contains("/back/"), "a link to a folder is not followed");
+        // A folder named through a link is searched, its files named under the link.
+        Path link = Files.createSymbolicLink(dir.resolve("linked"), music);
+        Path linked = dir.resolve("linked.csv");
+        assertEquals(0, check("--config", warm, "--csv", linked.toString(), link.toString()).status);
+        assertEquals(Files.readString(one).replace(music.toString(), link.toString()), Files.readString(linked));
     }
 }
