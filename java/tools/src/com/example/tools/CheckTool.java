@@ -173,8 +173,8 @@ public final class CheckTool implements Callable<Integer> {
         List<CheckConfig> chains = new ArrayList<>();
         for (String config : configs) chains.add(CheckConfig.read(NAME, config, device, strict, err));
         if (chains.isEmpty()) chains.add(CheckConfig.rawDefaults(device));
-        // Without a file the library would log that it cannot open one; the tools' chain reads none.
         List<CheckInputs.Entry> entries = CheckInputs.find(inputs);
+        if (entries.isEmpty()) err.println(NAME + ": warning: no .wav file found in " + String.join(", ", inputs));
         List<Path> read = new ArrayList<>();
         for (CheckInputs.Entry e : entries) read.add(Path.of(e.path));
         for (String config : configs) read.add(Path.of(config));

@@ -293,6 +293,27 @@ class CheckToolTest {
     }
 
     @Test
+    void reportsOnStandardOutputSendTheSummaryToStandardError() throws Exception {
+        // Standard output is the process's own descriptor: the launcher runs in a process of its own.
+        Process p = new ProcessBuilder(Path.of(System.getProperty("corvassa.bin"), CheckTool.NAME).toString(),
+                "--config", warm, "--csv", "-", music.toString()).redirectError(dir.resolve("err.txt").toFile()).start();
+        Run run = new Run();
+        run.out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertTrue(p.waitFor(60, TimeUnit.SECONDS));
+        run.err = Files.readString(dir.resolve("err.txt"));
+        assertEquals(0, p.exitValue(), run.err);
+        assertTrue(run.out.startsWith(CheckReports.CSV_HEADER + ",lufs_change,error\n"), run.out);
+        assertEquals(5, run.out.split("\n").length, run.out);
+        assertTrue(run.err.contains("worst files first"), run.err);
+        // Not a terminal: no progress bar.
+        assertFalse(run.err.contains("%"), run.err);
+        Path empty = Files.createDirectories(dir.resolve("empty"));
+        Run none = check(empty.toString());
+        assertEquals(0, none.status, none.err);
+        assertTrue(none.err.contains("warning: no .wav file found in " + empty), none.err);
+    }
+
+    @Test
     void runsOnEveryWorkerCountWithTheSameResults() throws Exception {
         Path one = dir.resolve("one.csv");
         Path four = dir.resolve("four.csv");
