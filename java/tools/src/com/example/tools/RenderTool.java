@@ -186,14 +186,16 @@ public final class RenderTool implements Callable<Integer> {
             if (chainOptions.quiet && chainOptions.settings.configPath == null) LibraryLog.warningsOnly();
             Chain.open(chain);
         }
-        // The audio comes from libcorvassa.so; the count from the same chain in the tools' library.
-        try (CountingChain counter = dry ? null : CountingChain.open(chain)) {
+        // The audio comes from libcorvassa.so; the count from the same chain in the tools' library,
+        // on a thread of its own.
+        try (BackgroundCount counter = dry ? null
+                : new BackgroundCount(CountingChain.open(chain), block.length, source.channels(), source.sampleRate())) {
             return render(source, target, format, block, result, counter);
         }
     }
 
     private Result render(SampleSource source, OutputFile target, WavWriter.Format format, float[] block,
-            Result result, CountingChain counter) throws IOException {
+            Result result, BackgroundCount counter) throws IOException {
         long total = source.frames();
         boolean showProgress = !chainOptions.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
         Progress progress = showProgress ? new Progress(err, terminal, total) : null;
@@ -208,7 +210,7 @@ public final class RenderTool implements Callable<Integer> {
                 float[] samples = frames == blockFrames ? block : Arrays.copyOf(block, frames * channels);
                 result.in.add(samples, samples.length);
                 if (!dry) {
-                    counter.count(samples, samples.length, channels, source.sampleRate());
+                    counter.add(samples, samples.length);
                     Corvassa.processAudio(samples, channels, source.sampleRate());
                 }
                 result.out.add(samples, samples.length);
@@ -226,8 +228,8 @@ public final class RenderTool implements Callable<Integer> {
         } catch (IOException e) {
             throw OutputFile.failure(target.describe(), PlainReason.of(e));
         }
-        result.seconds = (System.nanoTime() - start) / 1e9;
         if (counter != null) result.clippedInChain = counter.clipped();
+        result.seconds = (System.nanoTime() - start) / 1e9;
         return result;
     }
 
