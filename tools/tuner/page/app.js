@@ -319,9 +319,10 @@ function showSource(input) {
 
 // The figures wait for the render of the values shown.
 function showPending() {
-  for (const id of ["lufs-dry", "lufs-processed", "peak", "rms", "over", "clipped"]) $(id).textContent = "…";
+  for (const id of ["lufs-dry", "lufs-processed", "peak", "rms", "over", "clipped", "inside"]) $(id).textContent = "…";
   $("figures").setAttribute("aria-busy", "true");
   $("over-warning").hidden = true;
+  $("inside-warning").hidden = true;
 }
 
 // The warm-up field as the server reads it (empty: none).
@@ -360,7 +361,67 @@ function showFigures(r) {
   warning.hidden = r.overFullScale === 0;
   warning.textContent = `The output exceeds full scale: ${r.overFullScale} of ${r.samples} samples lie `
     + `beyond ±1.0 (peak ${dbfs(r.peakDb)}); a 16-bit export clips ${r.clippedPcm16}.`;
+  $("inside").textContent = String(r.clippedInChain);
+  const inside = $("inside-warning");
+  inside.hidden = r.clippedInChain === 0;
+  inside.textContent = `The chain clips inside: the volume boost cut ${r.clippedInChain} of ${r.samples} samples `
+    + "at full scale before the compressor; lower the volume or the boosts before it.";
+  levels.draw(r.levels);
 }
+
+// --- The processed level over time, with the places where the chain clips
+
+const levels = {
+  trace: null,
+  places: [],  // the start times of the bins where the chain clips (inside or at the output)
+
+  draw(trace) {
+    this.trace = trace;
+    const svg = $("levels");
+    const ns = "http://www.w3.org/2000/svg";
+    const w = Number(svg.getAttribute("width")), h = Number(svg.getAttribute("height"));
+    svg.replaceChildren();
+    const n = trace.peakDb.length;
+    const x = (i) => w * i / Math.max(1, n);
+    const y = (db) => 12 + (h - 14) * (12 - Math.max(-60, Math.min(12, db === null ? -60 : db))) / 72;
+    const add = (name, attrs) => {
+      const e = document.createElementNS(ns, name);
+      for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+      svg.appendChild(e);
+      return e;
+    };
+    add("line", { x1: 0, x2: w, y1: y(0), y2: y(0), stroke: "#999", "stroke-dasharray": "3 3" });
+    this.places = [];
+    for (let i = 0; i < n; i++) {
+      if (trace.inside[i] > 0) add("rect", { x: x(i), y: 0, width: Math.max(1, x(i + 1) - x(i)), height: 5, fill: "#c62828", class: "inside" });
+      if (trace.over[i] > 0) add("rect", { x: x(i), y: 6, width: Math.max(1, x(i + 1) - x(i)), height: 4, fill: "#ef8f00", class: "over" });
+      if (trace.inside[i] > 0 || trace.over[i] > 0) this.places.push(i * trace.binSeconds);
+    }
+    add("polyline", { points: trace.peakDb.map((v, i) => `${x(i + 0.5)},${y(v)}`).join(" "), fill: "none", stroke: "#1f4e8c" });
+  },
+
+  // The position that a click at x pixels or a step to a clip place plays from.
+  timeAt(px) {
+    if (!this.trace) return 0;
+    return Math.max(0, Math.min(player.duration(), px / Number($("levels").getAttribute("width")) * this.trace.peakDb.length * this.trace.binSeconds));
+  },
+
+  step(direction) {
+    const now = player.position();
+    const next = direction > 0 ? this.places.find((t) => t > now + 1e-6) : [...this.places].reverse().find((t) => t < now - 1e-6);
+    if (next !== undefined) player.seek(next);
+  },
+};
+
+$("levels").addEventListener("click", (e) => {
+  const box = $("levels").getBoundingClientRect();
+  player.seek(levels.timeAt(e.clientX - box.left));
+});
+$("levels").addEventListener("keydown", (e) => {
+  if (e.key !== "ArrowRight" && e.key !== "ArrowLeft") return;
+  e.preventDefault();
+  levels.step(e.key === "ArrowRight" ? 1 : -1);
+});
 
 // --- Player: dry and processed run side by side, the A/B switch only moves the gains
 
@@ -466,6 +527,15 @@ const player = {
     this.playing = false;
     this.offset = position;
     $("play").textContent = "Play";
+  },
+
+  // Plays on (or waits, when paused) from position seconds.
+  seek(position) {
+    if (!this.buffers) return;
+    const wasPlaying = this.playing;
+    if (wasPlaying) this.pause();
+    this.offset = Math.max(0, Math.min(position, this.duration()));
+    if (wasPlaying) this.start();
   },
 
   async toggle() {

@@ -81,6 +81,7 @@ public final class RenderTool implements Callable<Integer> {
         final LevelMeter in = new LevelMeter();
         final LevelMeter out = new LevelMeter();
         long clipped;
+        long clippedInChain;
         long frames;
         double seconds;
     }
@@ -197,6 +198,16 @@ public final class RenderTool implements Callable<Integer> {
             Chain.open(chain);
             if (warmUp.requested()) warmUp(openSource());
         }
+        // The audio comes from libcorvassa.so; the count from the same chain in the tools' library,
+        // on a thread of its own.
+        try (BackgroundCount counter = dry ? null
+                : new BackgroundCount(CountingChain.open(chain), block.length, source.channels(), source.sampleRate())) {
+            return render(source, target, format, block, result, counter);
+        }
+    }
+
+    private Result render(SampleSource source, OutputFile target, WavWriter.Format format, float[] block,
+            Result result, BackgroundCount counter) throws IOException {
         long total = source.frames();
         boolean showProgress = terminal && !chainOptions.common.quiet && total > PROGRESS_AFTER_SECONDS * source.sampleRate();
         Progress progress = showProgress ? new Progress(err, total) : null;
@@ -210,7 +221,10 @@ public final class RenderTool implements Callable<Integer> {
                 // processAudio works on the whole array: a short last block gets its own.
                 float[] samples = frames == blockFrames ? block : Arrays.copyOf(block, frames * channels);
                 result.in.add(samples, samples.length);
-                if (!dry) Corvassa.processAudio(samples, channels, source.sampleRate());
+                if (!dry) {
+                    counter.add(samples, samples.length);
+                    Corvassa.processAudio(samples, channels, source.sampleRate());
+                }
                 result.out.add(samples, samples.length);
                 result.clipped += writer.write(samples, samples.length);
                 result.frames += frames;
@@ -226,6 +240,7 @@ public final class RenderTool implements Callable<Integer> {
         } catch (IOException e) {
             throw OutputFile.failure(target.describe(), PlainReason.of(e));
         }
+        if (counter != null) result.clippedInChain = counter.clipped();
         result.seconds = (System.nanoTime() - start) / 1e9;
         return result;
     }
@@ -269,6 +284,11 @@ public final class RenderTool implements Callable<Integer> {
             err.println(name + ": warning: " + result.out.share(result.out.aboveFullScale())
                     + " of the samples are above full scale; a 16-bit export would clip them");
         }
+        if (result.clippedInChain > 0) {
+            err.println(NAME + ": warning: " + result.out.share(result.clippedInChain) + " of the samples were"
+                    + " clipped inside the chain (the volume boost's gain took them beyond full scale); lower"
+                    + " volume_boost or the boosts before it");
+        }
     }
 
     private String inputName() {
@@ -297,6 +317,10 @@ public final class RenderTool implements Callable<Integer> {
         } else {
             summary.println("above:   " + o.aboveFullScale() + " samples above full scale ("
                     + o.share(o.aboveFullScale()) + "); 16-bit would clip " + o.clippedAt16Bits());
+        }
+        if (!dry) {
+            summary.println("inside:  " + result.clippedInChain + " samples clipped inside the chain by the volume"
+                    + " boost (" + o.share(result.clippedInChain) + ")");
         }
         String speed = result.seconds > 0 ? String.format("%.0fx real time", audioSeconds / result.seconds)
                 : "too fast to time";

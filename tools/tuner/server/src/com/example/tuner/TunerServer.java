@@ -2,6 +2,7 @@ package com.example.tuner;
 
 import com.example.tools.ChainSettings;
 import com.example.tools.ConfigFile;
+import com.example.tools.LevelTrace;
 import com.example.tools.TargetFit;
 import com.example.tools.ValueSchema;
 import com.example.tools.WavWriter;
@@ -266,7 +267,22 @@ public final class TunerServer {
                 .number("lufsDry", r.dry.lufs).number("lufsProcessed", r.processed.lufs)
                 .number("peakDb", r.peakDb).number("rmsDb", r.rmsDb)
                 .number("overFullScale", r.overFullScale).number("clippedPcm16", r.clippedPcm16)
+                .number("clippedInChain", r.clippedInChain).raw("levels", levels(r.levels))
                 .number("samples", r.processed.samples.length).numbers("matchedGains", r.matchedGains()));
+    }
+
+    /** The processed audio's level over time: per bin its peak (null for silence) and where the chain clips. */
+    private static String levels(LevelTrace t) {
+        double[] peaks = new double[t.bins()];
+        double[] inside = new double[t.bins()];
+        double[] over = new double[t.bins()];
+        for (int b = 0; b < t.bins(); b++) {
+            peaks[b] = t.peakDb(b);
+            inside[b] = t.clippedInside(b);
+            over[b] = t.overFullScale(b);
+        }
+        return new JsonText().number("binSeconds", t.binSeconds()).numbers("peakDb", peaks).numbers("inside", inside)
+                .numbers("over", over).toString();
     }
 
     /** A render's dry or processed samples for the page's player: little-endian floats, interleaved. */

@@ -1,7 +1,9 @@
 package com.example.tuner;
 
 import com.example.tools.Chain;
+import com.example.tools.ChainSettings;
 import com.example.tools.ConfigFile;
+import com.example.tools.CountingChain;
 import com.example.tools.Settings;
 import java.util.Arrays;
 import java.util.Locale;
@@ -41,6 +43,11 @@ final class TunerValues {
         } else {
             Chain.open(device, all());
         }
+    }
+
+    /** The same chain in the tools' library, which counts the samples its volume boost clips. */
+    CountingChain countingChain() {
+        return CountingChain.open(raw() ? ChainSettings.defaultValues() : all(), device, !raw());
     }
 
     /** The same device text and the same floats, bit for bit (or both raw). */

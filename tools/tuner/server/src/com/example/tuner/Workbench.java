@@ -2,8 +2,11 @@ package com.example.tuner;
 
 import com.example.tools.Chain;
 import com.example.tools.ChainSettings;
+import com.example.tools.CountingChain;
 import com.example.tools.DemoPiece;
 import com.example.tools.LevelMeter;
+import com.example.tools.LevelTrace;
+import com.example.tools.Loudness;
 import com.example.tools.MeasureInputs;
 import com.example.tools.ResponseMeasurement;
 import com.example.tools.TargetFit;
@@ -95,6 +98,8 @@ final class Workbench {
         final double rmsDb;
         final long overFullScale;
         final long clippedPcm16;
+        final long clippedInChain;  // by the volume boost, inside the chain
+        final LevelTrace levels;
 
         Render(long id, Audio dry, float[] processed, TunerValues values, int blockFrames, long warmUpFrames) {
             this.id = id;
@@ -109,6 +114,18 @@ final class Workbench {
             rmsDb = meter.rmsDb();
             overFullScale = meter.aboveFullScale();
             clippedPcm16 = meter.clippedAt16Bits();
+            // The same blocks once more through the tools' chain, for the samples clipped inside it.
+            levels = new LevelTrace(dry.rate);
+            int blockSamples = blockFrames * dry.channels;
+            try (CountingChain counter = values.countingChain()) {
+                for (int start = 0; start < processed.length; start += blockSamples) {
+                    int n = Math.min(blockSamples, processed.length - start);
+                    long clipped = counter.count(Arrays.copyOfRange(dry.samples, start, start + n), n, dry.channels,
+                            dry.rate);
+                    levels.add(start / dry.channels, processed, start, n, dry.channels, clipped);
+                }
+                clippedInChain = counter.clipped();
+            }
         }
 
         boolean madeFrom(Audio input, TunerValues values, int blockFrames, double warmUpSeconds) {

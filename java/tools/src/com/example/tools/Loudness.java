@@ -1,4 +1,6 @@
-package com.example.tuner;
+package com.example.tools;
+
+import java.util.Arrays;
 
 /**
  * Integrated loudness after ITU-R BS.1770-4, in LUFS: K-weighting (a high
@@ -6,56 +8,108 @@ package com.example.tuner;
  * blocks that overlap by 75 %, an absolute gate at -70 LUFS and a relative
  * gate 10 LU below the loudness of the blocks that passed the first gate.
  *
+ * <p>The meter takes the samples as they come, in pieces of any length, and
+ * keeps one number per 400 ms block (every 100 ms): an hour of audio holds
+ * 288 KB whatever its channels and rate. The tuner and corvassa-check share it.
+ *
  * <p>The two K-weighting filters are built for any sample rate from their
  * analogue prototypes through the bilinear transform with prewarping; at
  * 48 kHz this gives the coefficients the recommendation tabulates.
  */
-final class Loudness {
+public final class Loudness {
     private static final double BLOCK_SECONDS = 0.4;
     private static final int STEPS_PER_BLOCK = 4;  // 75 % overlap
     private static final double ABSOLUTE_GATE = -70.0;
     private static final double RELATIVE_GATE = -10.0;
     private static final double OFFSET = -0.691;
 
-    private Loudness() {}
+    private final int channels;
+    private final double gain;
+    private final int step;  // frames in a quarter block; 0: the rate is too low for any block
+    private final double[] weights;
+    private final Biquad[] shelves;
+    private final Biquad[] highPasses;
+    private final double[] sums;  // each channel's weighted square sum in the current step
+    private final double[] lastSteps = new double[STEPS_PER_BLOCK];
+    private int stepFrame;  // frames of the current step so far
+    private int channel;    // the channel of the next sample (samples may come in any counts)
+    private long steps;
+    private double[] blockPowers = new double[64];
+    private int blocks;
+
+    /**
+     * A meter for interleaved samples of channels at rate, fed in pieces of
+     * any length; it keeps one number per 100 ms of audio.
+     */
+    public Loudness(int channels, int rate) {
+        this(channels, rate, 1);
+    }
+
+    /** The same for the samples played at a gain: each scaled and rounded to a float first, as a player's output is. */
+    public Loudness(int channels, int rate, double gain) {
+        this.channels = channels;
+        this.gain = gain;
+        this.step = (int) Math.max(0, Math.round(BLOCK_SECONDS * rate / STEPS_PER_BLOCK));
+        weights = new double[channels];
+        shelves = new Biquad[channels];
+        highPasses = new Biquad[channels];
+        sums = new double[channels];
+        for (int c = 0; c < channels; c++) {
+            weights[c] = channelWeight(c, channels);
+            shelves[c] = Biquad.headShelf(rate);
+            highPasses[c] = Biquad.highPass(rate);
+        }
+    }
 
     /** Integrated loudness of interleaved samples; -Infinity when every block is gated out (or none fits). */
-    static double integrated(float[] samples, int channels, int rate) {
+    public static double integrated(float[] samples, int channels, int rate) {
         return integrated(samples, channels, rate, 1);
     }
 
-    /**
-     * The loudness of the samples played at a gain: each sample scaled and
-     * rounded to a float first, as the player's output is, without a copy.
-     */
-    static double integrated(float[] samples, int channels, int rate, double gain) {
-        int frames = samples.length / channels;
-        int step = (int) Math.round(BLOCK_SECONDS * rate / STEPS_PER_BLOCK);
-        if (step < 1) return Double.NEGATIVE_INFINITY;
-        int steps = frames / step;
-        // Weighted mean square of each step (a quarter block), summed over the channels.
-        double[] stepPower = new double[steps];
-        for (int c = 0; c < channels; c++) {
-            double weight = channelWeight(c, channels);
-            if (weight == 0) continue;
-            Biquad shelf = Biquad.headShelf(rate);
-            Biquad highPass = Biquad.highPass(rate);
-            for (int s = 0; s < steps; s++) {
-                double sum = 0;
-                for (int f = s * step, end = f + step; f < end; f++) {
-                    double y = highPass.next(shelf.next((float) (samples[f * channels + c] * gain)));
-                    sum += y * y;
-                }
-                stepPower[s] += weight * sum / step;
+    /** The loudness of the samples played at a gain (see the constructor), without a copy. */
+    public static double integrated(float[] samples, int channels, int rate, double gain) {
+        Loudness meter = new Loudness(channels, rate, gain);
+        meter.add(samples, samples.length - samples.length % channels);
+        return meter.integrated();
+    }
+
+    /** The next count samples, interleaved, going on from where the last ones ended. */
+    public void add(float[] samples, int count) {
+        if (step < 1) return;
+        for (int k = 0; k < count; k++) {
+            int c = channel;
+            if (weights[c] != 0) {
+                double y = highPasses[c].next(shelves[c].next((float) (samples[k] * gain)));
+                sums[c] += y * y;
+            }
+            if (++channel == channels) {
+                channel = 0;
+                if (++stepFrame == step) endStep();
             }
         }
-        int blocks = Math.max(0, steps - STEPS_PER_BLOCK + 1);
-        double[] blockPower = new double[blocks];
-        for (int b = 0; b < blocks; b++) {
-            double sum = 0;
-            for (int s = b; s < b + STEPS_PER_BLOCK; s++) sum += stepPower[s];
-            blockPower[b] = sum / STEPS_PER_BLOCK;
+    }
+
+    /** A quarter block is complete: its power, summed over the channels, and the block it completes. */
+    private void endStep() {
+        double power = 0;
+        for (int c = 0; c < channels; c++) {
+            if (weights[c] == 0) continue;
+            power += weights[c] * sums[c] / step;
+            sums[c] = 0;
         }
+        stepFrame = 0;
+        lastSteps[(int) (steps % STEPS_PER_BLOCK)] = power;
+        steps++;
+        if (steps < STEPS_PER_BLOCK) return;
+        double sum = 0;
+        for (long s = steps - STEPS_PER_BLOCK; s < steps; s++) sum += lastSteps[(int) (s % STEPS_PER_BLOCK)];
+        if (blocks == blockPowers.length) blockPowers = Arrays.copyOf(blockPowers, blocks * 2);
+        blockPowers[blocks++] = sum / STEPS_PER_BLOCK;
+    }
+
+    /** The integrated loudness of everything added so far, in LUFS; -Infinity when every block is gated out. */
+    public double integrated() {
+        double[] blockPower = Arrays.copyOf(blockPowers, blocks);
         double absoluteMean = gatedMean(blockPower, powerOf(ABSOLUTE_GATE));
         if (Double.isNaN(absoluteMean)) return Double.NEGATIVE_INFINITY;
         double relativeGate = Math.max(powerOf(loudnessOf(absoluteMean) + RELATIVE_GATE), powerOf(ABSOLUTE_GATE));

@@ -1,13 +1,16 @@
-package com.example.tuner;
+package com.example.tools;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
+import java.util.Arrays;
+import java.util.Random;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
-/** Integrated loudness on the reference signals of the EBU loudness-meter tests (Tech 3341). */
+/** Integrated loudness on the reference signals of the EBU loudness-meter tests (Tech 3341), and fed in pieces. */
 class LoudnessTest {
     /** Stereo, the same 1 kHz sine in both channels, in sections of (seconds, level in dBFS; null: silence). */
     private static float[] sine(int rate, Object... sections) {
@@ -48,5 +51,33 @@ class LoudnessTest {
     @MethodSource("cases")
     void readsTheReferenceLevel(String name, int rate, double expected, Object[] sections) {
         assertEquals(expected, Loudness.integrated(sine(rate, sections), 2, rate), 0.1);
+    }
+
+    /** Pieces of any length, partial frames included, give the figure of the whole to the bit; so does the true peak. */
+    @Test
+    void piecesGiveTheWholesFigures() {
+        int rate = 44100;
+        for (int channels : new int[] {1, 2, 3, 6}) {
+            float[] s = new float[rate * 3 * channels];
+            Random random = new Random(channels);
+            for (int k = 0; k < s.length; k++) {
+                s[k] = (float) ((k / channels % 40000 < 20000 ? 0.3 : 0.02) * Math.sin(k * 0.0137 / channels)
+                        + 0.05 * random.nextGaussian());
+            }
+            Loudness meter = new Loudness(channels, rate);
+            TruePeak peak = new TruePeak(channels);
+            for (int at = 0; at < s.length;) {
+                int n = Math.min(s.length - at, 1 + random.nextInt(5000));
+                float[] piece = Arrays.copyOfRange(s, at, at + n);
+                meter.add(piece, n);
+                peak.add(piece, n);
+                at += n;
+            }
+            assertEquals(Double.doubleToRawLongBits(Loudness.integrated(s, channels, rate)),
+                    Double.doubleToRawLongBits(meter.integrated()), "channels " + channels);
+            TruePeak whole = new TruePeak(channels);
+            whole.add(s, s.length);
+            assertEquals(Double.doubleToRawLongBits(whole.peak()), Double.doubleToRawLongBits(peak.peak()));
+        }
     }
 }
