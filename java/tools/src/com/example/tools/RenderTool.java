@@ -285,7 +285,7 @@ public final class RenderTool implements Callable<Integer> {
                     + " of the samples are above full scale; a 16-bit export would clip them");
         }
         if (result.clippedInChain > 0) {
-            err.println(NAME + ": warning: " + result.out.share(result.clippedInChain) + " of the samples were"
+            err.println(name + ": warning: " + result.out.share(result.clippedInChain) + " of the samples were"
                     + " clipped inside the chain (the volume boost's gain took them beyond full scale); lower"
                     + " volume_boost or the boosts before it");
         }
