@@ -81,3 +81,18 @@ test("every request the page makes is answered, the icon too", async ({ page }) 
   expect(icon.status()).toBe(200);
   expect(icon.headers()["content-type"]).toBe("image/svg+xml");
 });
+
+test("the effect curves take the colours the library's response tool draws them in", async ({ page }) => {
+  await h.openPage(page);
+  const colors = await (await page.request.get("/api/colors")).json();
+  expect(colors.effects.length).toBe(5);
+  colors.effects.forEach((c) => expect(c).toMatch(/^#[0-9a-f]{6}$/));
+  await page.check("#effects");
+  await h.settled(page);
+  await expect.poll(() => page.evaluate(() => window.tuner.chart().series.length)).toBe(7);
+  const strokes = await page.evaluate(() => {
+    const c = window.tuner.chart();
+    return c.series.slice(2).map((s, i) => (typeof s.stroke === "function" ? s.stroke(c, i + 2) : s.stroke));
+  });
+  expect(strokes).toEqual(colors.effects);
+});

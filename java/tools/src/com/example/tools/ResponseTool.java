@@ -35,15 +35,6 @@ public final class ResponseTool {
     static final int MIN_HEIGHT = 300;
     static final int MAX_SIZE = 8000;
 
-    /** The colours of ResponseMeasurement.EFFECT_NAMES' curves. */
-    private static final Color[] EFFECT_COLORS = {
-        new Color(214, 39, 40), new Color(31, 119, 180), new Color(23, 190, 207), new Color(127, 127, 127),
-        new Color(44, 160, 44)
-    };
-
-    /** The colour of --compare's curve. */
-    private static final Color COMPARED_COLOR = new Color(255, 127, 14);
-
     private ResponseTool() {}
 
     public static void main(String[] args) {
@@ -211,14 +202,14 @@ public final class ResponseTool {
                 for (int e = 0; e < ResponseMeasurement.EFFECT_NAMES.length; e++) {
                     float[] response = ResponseMeasurement.measureEffect(e, settings.device, run.values, rate);
                     // Treble and clarity share one filter: the second is dashed so both show.
-                    curves.add(new ResponsePlot.Curve(ResponseMeasurement.EFFECT_NAMES[e], EFFECT_COLORS[e], 1.5f,
+                    curves.add(new ResponsePlot.Curve(ResponseMeasurement.EFFECT_NAMES[e], CurveColors.effect(e), 1.5f,
                             e == 2, ResponseMeasurement.magnitudeDb(response, frequencies, rate)));
                 }
             }
 
             if (compared != null) {
                 float[] other = ResponseMeasurement.measure(settings.device, compared.values, rate);
-                curves.add(new ResponsePlot.Curve("compared " + Path.of(compare).getFileName(), COMPARED_COLOR, 2.5f,
+                curves.add(new ResponsePlot.Curve("compared " + Path.of(compare).getFileName(), CurveColors.COMPARED, 2.5f,
                         true, ResponseMeasurement.magnitudeDb(other, frequencies, rate)));
             }
 

@@ -2,6 +2,7 @@ package com.example.tuner;
 
 import com.example.tools.ChainSettings;
 import com.example.tools.ConfigFile;
+import com.example.tools.CurveColors;
 import com.example.tools.LevelTrace;
 import com.example.tools.TargetFit;
 import com.example.tools.ValueSchema;
@@ -83,6 +84,10 @@ public final class TunerServer {
         }
     }
 
+    /** The page's ES modules, each served under its own name from page/. */
+    static final List<String> PAGE_MODULES = List.of("main.js", "state.js", "format.js", "controls.js", "chart.js",
+            "render.js", "levels.js", "player.js", "presets.js", "fit.js", "sources.js");
+
     private final Map<String, Route> routes = new HashMap<>();
     private final Semaphore fitForms = new Semaphore(FIT_FORMS);
     private final Workbench workbench;
@@ -98,8 +103,7 @@ public final class TunerServer {
             throw new IOException("the charting library is missing: run npm ci in " + tuner);
         }
         page("/", web.resolve("index.html"), "text/html; charset=utf-8");
-        page("/app.js", web.resolve("app.js"), "text/javascript; charset=utf-8");
-        page("/units.js", web.resolve("units.js"), "text/javascript; charset=utf-8");
+        for (String module : PAGE_MODULES) page("/" + module, web.resolve(module), "text/javascript; charset=utf-8");
         page("/style.css", web.resolve("style.css"), "text/css; charset=utf-8");
         page("/favicon.ico", web.resolve("favicon.svg"), "image/svg+xml");
         page("/uPlot.js", chart.resolve("uPlot.iife.min.js"), "text/javascript; charset=utf-8");
@@ -121,6 +125,7 @@ public final class TunerServer {
         routes.put("/api/measure", new Route("POST", this::measure));
         routes.put("/api/units", new Route("POST", this::units));
         routes.put("/api/schema", new Route("GET", this::schema));
+        routes.put("/api/colors", new Route("GET", this::colors));
 
         try {
             server = HttpServer.create(new InetSocketAddress(InetAddress.getByName("127.0.0.1"), requestedPort), 0);
@@ -381,6 +386,12 @@ public final class TunerServer {
 
     private void schema(HttpExchange exchange) throws IOException, HttpError {
         Http.sendJson(exchange, SchemaAnswer.of(ValueSchema.LIBRARY));
+    }
+
+    /** The response curves' colours, as corvassa-response draws them. */
+    private void colors(HttpExchange exchange) throws IOException, HttpError {
+        Http.sendJson(exchange, new JsonText().strings("effects", CurveColors.effectsAsHex())
+                .string("compared", CurveColors.hex(CurveColors.COMPARED)));
     }
 
     private void export(HttpExchange exchange) throws IOException, HttpError {

@@ -36,9 +36,9 @@ class TunerServerTest {
     @BeforeEach
     void start() throws IOException {
         Path page = Files.createDirectories(root.resolve("tools/tuner/page"));
-        for (String name : List.of("index.html", "app.js", "units.js", "style.css", "favicon.svg")) {
-            Files.writeString(page.resolve(name), name + "\n");
-        }
+        List<String> names = new ArrayList<>(List.of("index.html", "style.css", "favicon.svg"));
+        names.addAll(TunerServer.PAGE_MODULES);
+        for (String name : names) Files.writeString(page.resolve(name), name + "\n");
         Path chart = Files.createDirectories(root.resolve("tools/tuner/node_modules/uplot/dist"));
         Files.writeString(chart.resolve("uPlot.iife.min.js"), "\n");
         Files.writeString(chart.resolve("uPlot.min.css"), "\n");
