@@ -1,6 +1,7 @@
 package com.example.tools;
 
 import java.io.IOException;
+import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -227,6 +228,29 @@ public final class ConfigFile {
     }
 
     private ConfigFile() {}
+
+    /**
+     * The text of a config file that gives the library exactly these values
+     * (one per key of {@link #KEYS}, in that order): one "key value" line each
+     * and nothing else, so that no line is skipped, each value the shortest
+     * decimal that reads back as the same float, written without an exponent.
+     */
+    public static String text(float[] values) {
+        if (values.length != KEYS.size()) {
+            throw new IllegalArgumentException("expected " + KEYS.size() + " values, got " + values.length);
+        }
+        StringBuilder text = new StringBuilder();
+        for (int k = 0; k < values.length; k++) {
+            text.append(KEYS.get(k)).append(' ').append(plainDecimal(values[k])).append('\n');
+        }
+        return text.toString();
+    }
+
+    /** The shortest decimal that reads back as v (Float.toString), without an exponent. */
+    static String plainDecimal(float v) {
+        String text = Float.toString(v);
+        return text.indexOf('E') < 0 ? text : new BigDecimal(text).toPlainString();
+    }
 
     /**
      * Reads the file with the library's own loader code: the same checks (a

@@ -1,12 +1,11 @@
 package com.example.tools;
 
 import java.awt.Color;
-import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 
-/** What a fit tells: its one line, the config file, and the curves as a plot or CSV. */
+/** What a fit tells: its one line and the curves as a plot or CSV (the config file is ConfigFile.text). */
 final class FitReport {
     private FitReport() {}
 
@@ -40,24 +39,6 @@ final class FitReport {
             columns.add("measured column " + fit.request.measured.column);
         }
         return columns.isEmpty() ? line : line + "; " + String.join(", ", columns);
-    }
-
-    /**
-     * A value as the shortest decimal that reads back as the same float
-     * (Float.toString), written out without an exponent.
-     */
-    static String value(float v) {
-        String text = Float.toString(v);
-        return text.indexOf('E') < 0 ? text : new BigDecimal(text).toPlainString();
-    }
-
-    /** The sixteen values, one "key value" line each and nothing else, so that no line is skipped. */
-    static String config(float[] values) {
-        StringBuilder text = new StringBuilder();
-        for (int k = 0; k < values.length; k++) {
-            text.append(PresetFit.key(k)).append(' ').append(value(values[k])).append('\n');
-        }
-        return text.toString();
     }
 
     /** The curves drawn and written: measured (when given), target, fitted or corrected, error. */

@@ -316,7 +316,7 @@ public final class FitTool implements Callable<Integer> {
     private static void writeConfig(OutputFile conf, float[] values) throws IOException {
         conf.write(stream -> {
             Writer w = new OutputStreamWriter(stream, StandardCharsets.US_ASCII);
-            w.write(FitReport.config(values));
+            w.write(ConfigFile.text(values));
             w.flush();
         });
     }

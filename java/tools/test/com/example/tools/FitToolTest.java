@@ -133,7 +133,7 @@ class FitToolTest {
     void writtenValuesReadBackBitForBit() throws Exception {
         float[] values = {0.1f, Math.nextUp(0.3f), 0.25f, 1e-7f, 0.00123456f, 1.5e-5f, 0.33333334f, 1.9999999f,
             0.125f, 1e-3f, Math.nextDown(0.5f), 0.7f, 123456.79f, 3e-10f, 0.6666667f, 2};
-        String text = FitReport.config(values);
+        String text = ConfigFile.text(values);
         assertEquals(16, text.lines().count());
         assertTrue(text.lines().allMatch(l -> l.matches("[a-z_0-9]+ [0-9]+\\.[0-9]+")), text);
         Path file = Files.writeString(dir.resolve("values.conf"), text);

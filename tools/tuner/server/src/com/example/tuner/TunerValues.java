@@ -6,7 +6,6 @@ import com.example.tools.ConfigFile;
 import com.example.tools.CountingChain;
 import com.example.tools.Settings;
 import java.util.Arrays;
-import java.util.Locale;
 
 /**
  * What the chain runs with on the tuner's page: the device text and either
@@ -102,29 +101,15 @@ final class TunerValues {
     }
 
     /**
-     * A config file that sets all sixteen values. Float.toString writes the
-     * shortest decimal that reads back as the same float, so the library
-     * loads exactly these values.
+     * A config file that sets all sixteen values, written as corvassa-fit
+     * writes one (ConfigFile.text), so the library loads exactly these values.
      */
     String toConfig() throws HttpError {
         if (raw()) {
             throw new HttpError(409, "the raw defaults have no config file: the library maps the values of any file"
                     + " it reads, even an empty one; an app gets them only by reading none");
         }
-        StringBuilder text = new StringBuilder("# Corvassa preset");
-        if (!device.isEmpty()) text.append(", tuned with the device text \"").append(printable(device)).append('"');
-        text.append('\n');
-        for (int k = 0; k < COUNT; k++) {
-            text.append(String.format(Locale.ROOT, "%-14s%s\n", name(k), Float.toString(values[k])));
-        }
-        return text.toString();
-    }
-
-    /** The device text in a comment: a line end in it would start a line of its own. */
-    private static String printable(String text) {
-        StringBuilder out = new StringBuilder();
-        for (char c : text.toCharArray()) out.append(c < 0x20 || c == 0x7f ? '?' : c);
-        return out.toString();
+        return ConfigFile.text(values);
     }
 
     private static String clip(String text) {

@@ -33,9 +33,12 @@ class TunerValuesTest {
     @MethodSource("presets")
     void exportedFileReadsBackExactly(String device, String values) throws Exception {
         TunerValues shown = TunerValues.parse(device, values);
+        // The fit's format: sixteen "key value" lines, no exponent, nothing else.
+        String text = shown.toConfig();
+        assertEquals(TunerValues.COUNT, text.lines().count());
+        assertTrue(text.lines().allMatch(l -> l.matches("[a-z_0-9]+ -?[0-9]+(\\.[0-9]+)?")), text);
         Path file = dir.resolve("preset.conf");
-        Files.writeString(file, shown.toConfig(), StandardCharsets.ISO_8859_1);
-
+        Files.writeString(file, text, StandardCharsets.ISO_8859_1);
         ConfigFile.Reading reading = ConfigFile.read(file);
         assertEquals(TunerValues.COUNT, reading.stored().size());
         assertTrue(reading.problems().isEmpty(), () -> reading.problems().toString());
