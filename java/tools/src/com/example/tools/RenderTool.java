@@ -196,12 +196,13 @@ public final class RenderTool implements Callable<Integer> {
             // Without a file the library logs that it cannot open one; -q keeps that to itself.
             if (chainOptions.common.quiet && chainOptions.settings.configPath == null) LibraryLog.warningsOnly();
             Chain.open(chain);
-            if (warmUp.requested()) warmUp(openSource());
         }
         // The audio comes from libcorvassa.so; the count from the same chain in the tools' library,
-        // on a thread of its own.
+        // on a thread of its own. A warm-up runs through both, so that the count is of the chain that plays.
+        CountingChain counting = dry ? null : CountingChain.open(chain);
         try (BackgroundCount counter = dry ? null
-                : new BackgroundCount(CountingChain.open(chain), block.length, source.channels(), source.sampleRate())) {
+                : new BackgroundCount(counting, block.length, source.channels(), source.sampleRate())) {
+            if (!dry && warmUp.requested()) warmUp(openSource(), counting);
             return render(source, target, format, block, result, counter);
         }
     }
@@ -246,9 +247,12 @@ public final class RenderTool implements Callable<Integer> {
     }
 
     /** The warm-up on a source of its own, which it closes; a read error is the input's. */
-    private void warmUp(SampleSource first) throws IOException {
+    private void warmUp(SampleSource first, CountingChain counting) throws IOException {
         try (first) {
-            warmUp.run(first, blockFrames);
+            warmUp.run(first, blockFrames, (samples, channels, rate) -> {
+                counting.count(samples, samples.length, channels, rate);
+                Corvassa.processAudio(samples, channels, rate);
+            });
         } catch (IOException e) {
             throw new InputFailure("cannot read " + inputName() + ": " + PlainReason.of(e), e);
         }
