@@ -40,7 +40,7 @@ import picocli.CommandLine.Parameters;
             "  corvassa-check --config examples/warm.conf music/",
             "  corvassa-check --config a.conf --config b.conf --csv out.csv --report out.html music/",
             "  corvassa-check --config warm.conf --max-clipped 0 --max-true-peak -1 test-set/"})
-public final class CheckTool implements Callable<Integer> {
+public final class CheckTool extends CommandLines.Tool implements Callable<Integer> {
     static final String NAME = "corvassa-check";
     static final int LIMIT_CROSSED = 5;
     /** The files per config whose level over time the report draws. */
@@ -95,9 +95,6 @@ public final class CheckTool implements Callable<Integer> {
     @Parameters(paramLabel = "INPUT", arity = "1..*", description = "WAV files and folders.")
     List<String> inputs;
 
-    private String name = NAME;
-    private PrintStream out;
-    private PrintStream err;
     private boolean terminal;
 
     private CheckTool() {}
@@ -114,9 +111,6 @@ public final class CheckTool implements Callable<Integer> {
     /** As run, under another name (the corvassa command's "corvassa check"). */
     static int run(String name, String[] args, PrintStream out, PrintStream err, boolean terminal) {
         CheckTool tool = new CheckTool();
-        tool.name = name;
-        tool.out = out;
-        tool.err = err;
         tool.terminal = terminal;
         Map<String, String> shared = CommandLines.exitStatus();
         Map<String, String> status = new LinkedHashMap<>();
@@ -128,7 +122,7 @@ public final class CheckTool implements Callable<Integer> {
         status.put("4", "the reports are written, but the summary could not be: standard output failed");
         status.put("5", "a file crossed --max-clipped or --max-true-peak; the reports are written");
         status.put("130", shared.get("130"));
-        return CommandLines.run(tool, name, args, out, err, status);
+        return tool.run(name, args, out, err, status);
     }
 
     @Override

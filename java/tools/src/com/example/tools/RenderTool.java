@@ -32,7 +32,7 @@ import picocli.CommandLine.Parameters;
             "  corvassa-render --config examples/warm.conf song.wav song-warm.wav",
             "  corvassa-render --demo --pcm16 demo.wav",
             "  sox song.flac -t wav - | corvassa-render - - | sox -t wav - song-out.flac"})
-public final class RenderTool implements Callable<Integer> {
+public final class RenderTool extends CommandLines.Tool implements Callable<Integer> {
     static final String NAME = "corvassa-render";
     static final int MAX_BLOCK_FRAMES = 65536;
     // The longest array the JVM allocates, a few elements short of 2^31-1.
@@ -68,9 +68,6 @@ public final class RenderTool implements Callable<Integer> {
                     + " standard output (WAV in and out of a pipe); the summary then goes to standard error.")
     List<String> files;
 
-    private String name = NAME;
-    private PrintStream out;
-    private PrintStream err;
     private boolean terminal;
     private String input;
     private String output;
@@ -100,15 +97,8 @@ public final class RenderTool implements Callable<Integer> {
     /** As run, under another name (the corvassa command's "corvassa render"). */
     static int run(String name, String[] args, PrintStream out, PrintStream err, boolean terminal) {
         RenderTool tool = new RenderTool();
-        tool.name = name;
-        tool.out = out;
-        tool.err = err;
         tool.terminal = terminal;
-        try {
-            return CommandLines.run(tool, name, args, out, err);
-        } finally {
-            Chain.close();
-        }
+        return tool.runAndClose(name, args, out, err, CommandLines.exitStatus());
     }
 
     @Override
