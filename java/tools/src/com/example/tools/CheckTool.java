@@ -116,7 +116,7 @@ public final class CheckTool extends CommandLines.Tool implements Callable<Integ
         Map<String, String> status = new LinkedHashMap<>();
         status.put("0", "every file was read and no limit was crossed; the reports are written");
         status.put("1", "a file could not be read (it is listed; the reports are written), or a report or config"
-                + " file could not be read or written");
+                + " file could not be read or written (a report that exists is refused without -y; none is written)");
         status.put("2", shared.get("2"));
         status.put("3", shared.get("3"));
         status.put("4", "the reports are written, but the summary could not be: standard output failed");
