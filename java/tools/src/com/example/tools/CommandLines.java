@@ -31,13 +31,8 @@ final class CommandLines {
 
     private CommandLines() {}
 
-    /** Parses args into command and runs it; every failure is one line on err. */
-    static int run(Object command, String name, String[] args, PrintStream out, PrintStream err) {
-        return run(command, name, args, out, err, EXIT_STATUS);
-    }
-
-    /** As run, with the tool's own exit statuses in its help. */
-    static int run(Object command, String name, String[] args, PrintStream out, PrintStream err,
+    /** Parses args into command and runs it, exitStatus in its help; every failure is one line on err. */
+    private static int run(Object command, String name, String[] args, PrintStream out, PrintStream err,
             Map<String, String> exitStatus) {
         CommandLine line = new CommandLine(command);
         line.setCommandName(name);
@@ -65,6 +60,34 @@ final class CommandLines {
         } catch (OutOfMemoryError e) {
             err.println(name + ": out of memory (a larger heap: JAVA_TOOL_OPTIONS=-Xmx4g)");
             return FAILED;
+        }
+    }
+
+    /**
+     * A tool's command: the name its messages carry (its launcher's, or the
+     * corvassa command's "corvassa render") and the streams it prints to.
+     */
+    abstract static class Tool {
+        String name;
+        PrintStream out;
+        PrintStream err;
+
+        /** Parses args into this tool and runs it under name; returns the exit status. */
+        final int run(String name, String[] args, PrintStream out, PrintStream err, Map<String, String> exitStatus) {
+            this.name = name;
+            this.out = out;
+            this.err = err;
+            return CommandLines.run(this, name, args, out, err, exitStatus);
+        }
+
+        /** As run, for a tool that plays through the library's one processor: it is closed afterwards. */
+        final int runAndClose(String name, String[] args, PrintStream out, PrintStream err,
+                Map<String, String> exitStatus) {
+            try {
+                return run(name, args, out, err, exitStatus);
+            } finally {
+                Chain.close();
+            }
         }
     }
 
