@@ -3,7 +3,6 @@ package com.example.tools;
 import com.example.Corvassa;
 import java.io.IOException;
 import java.io.UncheckedIOException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 
 /** Sets up the library's one processor the way an app does. */
@@ -71,11 +70,11 @@ public final class Chain {
     private static synchronized Path emptyConfig() {
         if (emptyConfig == null) {
             try {
-                emptyConfig = Files.createTempFile("corvassa-empty", ".conf");
+                // Removed when the JVM ends, also when Ctrl-C comes while it is made.
+                emptyConfig = OutputFile.scratchFile("corvassa-empty", ".conf");
             } catch (IOException e) {
                 throw new UncheckedIOException(e);
             }
-            emptyConfig.toFile().deleteOnExit();
         }
         return emptyConfig;
     }
