@@ -34,8 +34,9 @@ public final class Chain {
     /** A fresh processor for the device holding exactly these sixteen values, mapped. */
     public static void open(String device, float[] values) {
         reset();
-        // An empty file opens and names nothing; no file would be logged.
-        Corvassa.initAudioProcessor(emptyConfig().toString(), device);
+        // An empty file opens and names nothing; no file would be logged. A Ctrl-C
+        // removes it only once the library has read it, so that this is never logged either.
+        OutputFile.whileScratchFilesStay(() -> Corvassa.initAudioProcessor(emptyConfig().toString(), device));
         update(values);
     }
 

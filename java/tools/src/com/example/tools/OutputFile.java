@@ -93,6 +93,7 @@ final class OutputFile implements Closeable {
         }
         Path path = Path.of(name);
         Path target = path;
+        Set<PosixFilePermission> mode = null;  // the replaced file's, for the new one
         if (Files.exists(path)) {
             if (Files.isDirectory(path)) throw failure(name, "it is a folder");
             if (!Files.isRegularFile(path)) {
@@ -107,6 +108,8 @@ final class OutputFile implements Closeable {
             }
             if (isReadOnly(target)) throw failure(name, "it is read-only");
             if (!overwrite) throw failure(name, "it exists; -y or --overwrite replaces it");
+            // Read now: once the temporary file is there, the folder may be renamed (and the path gone).
+            mode = modeOf(name, target);
         } else if (Files.isSymbolicLink(path)) {
             throw failure(name, "it is a link to a file that does not exist");
         }
@@ -130,15 +133,20 @@ final class OutputFile implements Closeable {
             PENDING.add(output);
         }
         try {
-            if (Files.exists(target)) {
-                folder.getFileAttributeView(temporary, PosixFileAttributeView.class)
-                        .setPermissions(Files.getPosixFilePermissions(target));
-            }
+            if (mode != null) folder.getFileAttributeView(temporary, PosixFileAttributeView.class).setPermissions(mode);
         } catch (IOException | UnsupportedOperationException e) {
             output.close();
             throw failure(name, "cannot give the new file the mode of the old one");
         }
         return output;
+    }
+
+    private static Set<PosixFilePermission> modeOf(String name, Path file) throws IOException {
+        try {
+            return Files.getPosixFilePermissions(file);
+        } catch (IOException | UnsupportedOperationException e) {
+            throw failure(name, "cannot give the new file the mode of the old one");
+        }
     }
 
     private static SecureDirectoryStream<Path> openFolder(String name, Path folder) throws IOException {
@@ -291,6 +299,17 @@ final class OutputFile implements Closeable {
             Path file = Files.createTempFile(prefix, suffix);
             SCRATCH.add(file);
             return file;
+        }
+    }
+
+    /**
+     * Runs use, which reads a scratch file, with the removal held off until
+     * it is done; once the JVM shuts down, the thread waits for its end instead.
+     */
+    static void whileScratchFilesStay(Runnable use) {
+        synchronized (PENDING) {
+            awaitShutdownIfStopping();
+            use.run();
         }
     }
 

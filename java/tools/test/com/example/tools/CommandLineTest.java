@@ -674,8 +674,9 @@ class CommandLineTest {
 
     /**
      * The output's folder renamed while the file is written: after Ctrl-C the
-     * old output is as it was, after a complete run the new one is in place,
-     * and in neither case does a temporary file stay.
+     * old output is as it was, after a complete run the new one is in place
+     * with the old one's mode, and in neither case does a temporary file
+     * stay or is anything printed.
      */
     @ParameterizedTest
     @ValueSource(booleans = {true, false})
@@ -683,6 +684,7 @@ class CommandLineTest {
         Path folder = Files.createDirectory(dir.resolve("writing-" + interrupted));
         Path renamed = dir.resolve("renamed-" + interrupted);
         Path wav = Files.writeString(folder.resolve("kept.wav"), "an older render");
+        Files.setPosixFilePermissions(wav, PosixFilePermissions.fromString("rw-rw----"));
         Process render = new ProcessBuilder(Path.of(System.getProperty("corvassa.bin"), RenderTool.NAME).toString(),
                 "-q", "-y", "-", wav.toString()).redirectError(dir.resolve("renamed-" + interrupted + ".err").toFile())
                 .start();
@@ -702,6 +704,8 @@ class CommandLineTest {
             assertEquals(0, render.exitValue());
             int header = WavWriter.header(WavWriter.Format.FLOAT32, 2, 48000, 48000).length;
             assertEquals(header + 8 * 48000, Files.size(renamed.resolve("kept.wav")));
+            assertEquals("rw-rw----",
+                    PosixFilePermissions.toString(Files.getPosixFilePermissions(renamed.resolve("kept.wav"))));
         }
         try (Stream<Path> files = Files.list(renamed)) {
             assertEquals(List.of("kept.wav"), files.map(f -> f.getFileName().toString()).collect(Collectors.toList()));
