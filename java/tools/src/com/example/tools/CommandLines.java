@@ -50,6 +50,7 @@ final class CommandLines {
             return USAGE;
         });
         line.setExecutionExceptionHandler((e, commandLine, parsed) -> {
+            OutputFile.awaitShutdownIfStopping();
             // No stack trace for the user: the one line says what went wrong.
             String message = e.getMessage() == null ? e.getClass().getSimpleName() : e.getMessage();
             err.println(name + ": " + message);
@@ -124,18 +125,21 @@ final class CommandLines {
             work.run();
             return DONE;
         } catch (ChainOptions.StrictFailure e) {
-            err.println(name + ": " + e.getMessage());
-            return STRICT;
+            return failed(name, err, e, STRICT);
         } catch (BadInput e) {
-            err.println(name + ": " + e.getMessage());
-            return USAGE;
+            return failed(name, err, e, USAGE);
         } catch (Unreported e) {
-            err.println(name + ": " + e.getMessage());
-            return UNREPORTED;
+            return failed(name, err, e, UNREPORTED);
         } catch (IOException e) {
-            err.println(name + ": " + e.getMessage());
-            return FAILED;
+            return failed(name, err, e, FAILED);
         }
+    }
+
+    /** Prints the failure's line and returns status; after Ctrl-C it waits for the JVM's end instead (see OutputFile). */
+    private static int failed(String name, PrintStream err, Exception e, int status) {
+        OutputFile.awaitShutdownIfStopping();
+        err.println(name + ": " + e.getMessage());
+        return status;
     }
 
     /** Standard output failed after the output was committed: the summary printed there is lost. */
