@@ -1,27 +1,23 @@
 // After corvassa_chain_prepare, corvassa_chain_process allocates nothing and
 // takes no lock, from the very first call in the process: this host counts
-// every heap and mutex call made inside process. Its allocator can also
-// fail, so that out of memory shows as a status. It links the shared
-// library, whose calls reach the counting functions below through the
-// dynamic linker, as the executable's definitions come first.
+// every heap and mutex call made inside process (tests/counting_allocator.h),
+// whose allocator can also fail, so that out of memory shows as a status.
 
-#include <dlfcn.h>
 #include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "../counting_allocator.h"
 #include "corvassa/chain.h"
 
 namespace {
 
-thread_local bool t_in_process = false;
-long g_heap_calls = 0;
-long g_lock_calls = 0;
+using corvassa_test::g_fail_from_bytes;
+using corvassa_test::g_heap_calls;
+using corvassa_test::g_lock_calls;
 int g_failures = 0;
-// Requests of at least this many bytes fail while it is not 0.
-size_t g_fail_from_bytes = 0;
 
 #define CHECK(condition, ...)                             \
     do {                                                  \
@@ -34,60 +30,14 @@ size_t g_fail_from_bytes = 0;
 
 }  // namespace
 
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t n) {
-    if (t_in_process) ++g_heap_calls;
-    if (g_fail_from_bytes != 0 && n >= g_fail_from_bytes) return nullptr;
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size) {
-    if (t_in_process) ++g_heap_calls;
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n) {
-    if (t_in_process) ++g_heap_calls;
-    return __libc_realloc(p, n);
-}
-void free(void* p) {
-    if (t_in_process && p != nullptr) ++g_heap_calls;
-    __libc_free(p);
-}
-void* memalign(size_t alignment, size_t n) {
-    if (t_in_process) ++g_heap_calls;
-    return __libc_memalign(alignment, n);
-}
-void* aligned_alloc(size_t alignment, size_t n) { return memalign(alignment, n); }
-int posix_memalign(void** out, size_t alignment, size_t n) {
-    void* p = memalign(alignment, n);
-    if (p == nullptr) return 12;  // ENOMEM
-    *out = p;
-    return 0;
-}
-
-using MutexLock = int (*)(pthread_mutex_t*);
-MutexLock real_mutex_lock() {
-    static MutexLock real = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    return real;
-}
-int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    if (t_in_process) ++g_lock_calls;
-    return real_mutex_lock()(mutex);
-}
-}  // extern "C"
 
 namespace {
 
 int counted_process(corvassa_chain* chain, float* samples, int32_t frames, int32_t channels,
                     int32_t rate) {
-    t_in_process = true;
+    corvassa_test::t_counting = true;
     const int status = corvassa_chain_process(chain, samples, frames, channels, rate);
-    t_in_process = false;
+    corvassa_test::t_counting = false;
     return status;
 }
 
@@ -142,12 +92,12 @@ void test_counters_count() {
     g_heap_calls = 0;
     counted_process(chain, block.data(), 480, 2, 48000);
     CHECK(g_heap_calls > 0, "an unprepared first block made no heap call");
-    t_in_process = true;
+    corvassa_test::t_counting = true;
     g_lock_calls = 0;
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_mutex_lock(&mutex);
     pthread_mutex_unlock(&mutex);
-    t_in_process = false;
+    corvassa_test::t_counting = false;
     CHECK(g_lock_calls == 1, "the counting lock saw %ld calls", g_lock_calls);
     corvassa_chain_destroy(chain);
 }

@@ -33,6 +33,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "../counting_allocator.h"
 #include "core/audio_processor.h"
 #include "lv2/ports.h"
 
@@ -54,61 +55,11 @@ int g_failures = 0;
     } while (0)
 
 // What the audio thread may not do, counted while it is inside the plugin.
-thread_local bool t_in_audio_call = false;
-[[maybe_unused]] long g_heap_calls = 0;
-[[maybe_unused]] long g_lock_calls = 0;
+using corvassa_test::g_heap_calls;
+using corvassa_test::g_lock_calls;
 
 }  // namespace
 
-#if !defined(__SANITIZE_THREAD__)
-// The process's allocator, counted in the audio calls. The plugin's calls
-// reach these through the dynamic linker, as the executable's come first.
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t n) {
-    if (t_in_audio_call) ++g_heap_calls;
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size) {
-    if (t_in_audio_call) ++g_heap_calls;
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n) {
-    if (t_in_audio_call) ++g_heap_calls;
-    return __libc_realloc(p, n);
-}
-void free(void* p) {
-    if (t_in_audio_call && p != nullptr) ++g_heap_calls;
-    __libc_free(p);
-}
-void* memalign(size_t alignment, size_t n) {
-    if (t_in_audio_call) ++g_heap_calls;
-    return __libc_memalign(alignment, n);
-}
-void* aligned_alloc(size_t alignment, size_t n) { return memalign(alignment, n); }
-int posix_memalign(void** out, size_t alignment, size_t n) {
-    void* p = memalign(alignment, n);
-    if (p == nullptr) return 12;  // ENOMEM
-    *out = p;
-    return 0;
-}
-
-using MutexLock = int (*)(pthread_mutex_t*);
-MutexLock real_mutex_lock() {
-    static MutexLock real = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    return real;
-}
-int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    if (t_in_audio_call) ++g_lock_calls;
-    return real_mutex_lock()(mutex);
-}
-}  // extern "C"
-#endif
 
 namespace {
 
@@ -241,9 +192,9 @@ public:
             enabled_ = call.controls.enabled ? 1.0f : 0.0f;
             for (uint32_t f = 0; f < n; ++f)
                 for (int c = 0; c < channels_; ++c) in_[c][f] = x[(frame + f) * channels_ + c];
-            t_in_audio_call = true;
+            corvassa_test::t_counting = true;
             descriptor_->run(handle_, n);
-            t_in_audio_call = false;
+            corvassa_test::t_counting = false;
             serve_worker();
             for (uint32_t f = 0; f < n; ++f)
                 for (int c = 0; c < channels_; ++c) y[(frame + f) * channels_ + c] = out_[c][f];
@@ -269,10 +220,10 @@ private:
         }
         worker_->request_count = waiting;
         ++worker_->runs;
-        t_in_audio_call = true;  // responses arrive in the audio thread's context
+        corvassa_test::t_counting = true;  // responses arrive in the audio thread's context
         for (int i = 0; i < worker_->response_count; ++i)
             iface_->work_response(handle_, worker_->responses[i].size, worker_->responses[i].data);
-        t_in_audio_call = false;
+        corvassa_test::t_counting = false;
         worker_->response_count = 0;
     }
 
@@ -572,10 +523,10 @@ void test_heap(void* library) {
         }
     }
     // The counters count: the same flag around a heap call shows it.
-    t_in_audio_call = true;
+    corvassa_test::t_counting = true;
     void* p = std::malloc(16);
     std::free(p);
-    t_in_audio_call = false;
+    corvassa_test::t_counting = false;
     CHECK(g_heap_calls == 2, "the counting allocator saw %ld calls", g_heap_calls);
 #endif
 }

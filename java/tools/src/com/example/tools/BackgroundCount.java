@@ -30,6 +30,7 @@ final class BackgroundCount implements AutoCloseable {
     private final BlockingQueue<Block> full;
     private final Thread thread;
     private volatile Throwable failure;
+    private long clipped;  // in the blocks handed over, not in any the chain ran before
 
     BackgroundCount(CountingChain chain, int blockSamples, int channels, int rate) {
         this.chain = chain;
@@ -49,7 +50,7 @@ final class BackgroundCount implements AutoCloseable {
             while (true) {
                 Block b = full.take();
                 if (b.count < 0) return;
-                chain.count(b.samples, b.count, channels, rate);
+                clipped += chain.count(b.samples, b.count, channels, rate);
                 free.put(b);
             }
         } catch (InterruptedException e) {
@@ -90,7 +91,7 @@ final class BackgroundCount implements AutoCloseable {
         }
         if (failure instanceof Error) throw (Error) failure;
         if (failure != null) throw (RuntimeException) failure;
-        return chain.clipped();
+        return clipped;
     }
 
     /** Stops the thread (after the block it may be counting) and frees the chain. */

@@ -3,7 +3,6 @@ package com.example.tools;
 import com.example.Corvassa;
 import java.io.IOException;
 import java.io.UncheckedIOException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 
 /** Sets up the library's one processor the way an app does. */
@@ -35,8 +34,9 @@ public final class Chain {
     /** A fresh processor for the device holding exactly these sixteen values, mapped. */
     public static void open(String device, float[] values) {
         reset();
-        // An empty file opens and names nothing; no file would be logged.
-        Corvassa.initAudioProcessor(emptyConfig().toString(), device);
+        // An empty file opens and names nothing; no file would be logged. A Ctrl-C
+        // removes it only once the library has read it, so that this is never logged either.
+        OutputFile.whileScratchFilesStay(() -> Corvassa.initAudioProcessor(emptyConfig().toString(), device));
         update(values);
     }
 
@@ -75,11 +75,11 @@ public final class Chain {
     private static synchronized Path emptyConfig() {
         if (emptyConfig == null) {
             try {
-                emptyConfig = Files.createTempFile("corvassa-empty", ".conf");
+                // Removed when the JVM ends, also when Ctrl-C comes while it is made.
+                emptyConfig = OutputFile.scratchFile("corvassa-empty", ".conf");
             } catch (IOException e) {
                 throw new UncheckedIOException(e);
             }
-            emptyConfig.toFile().deleteOnExit();
         }
         return emptyConfig;
     }

@@ -14,6 +14,7 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.Parameters;
 
@@ -39,7 +40,7 @@ import picocli.CommandLine.Parameters;
             "  corvassa-check --config examples/warm.conf music/",
             "  corvassa-check --config a.conf --config b.conf --csv out.csv --report out.html music/",
             "  corvassa-check --config warm.conf --max-clipped 0 --max-true-peak -1 test-set/"})
-public final class CheckTool implements Callable<Integer> {
+public final class CheckTool extends CommandLines.Tool implements Callable<Integer> {
     static final String NAME = "corvassa-check";
     static final int LIMIT_CROSSED = 5;
     /** The files per config whose level over time the report draws. */
@@ -53,10 +54,8 @@ public final class CheckTool implements Callable<Integer> {
                     "Lines the library skips or reads only in part are reported as warnings."})
     List<String> configs = new ArrayList<>();
 
-    @Option(names = "--device", order = 2, paramLabel = "TEXT", defaultValue = "",
-            description = "Device text given to initAudioProcessor; \"Pad\" in it applies the tablet factors."
-                    + " Default: \"\" (a phone).")
-    String device;
+    @Mixin
+    CommonOptions common;
 
     @Option(names = "--block", order = 3, paramLabel = "FRAMES", defaultValue = "480",
             description = "Frames per processAudio call, 1 to " + RenderTool.MAX_BLOCK_FRAMES
@@ -90,19 +89,12 @@ public final class CheckTool implements Callable<Integer> {
             description = "Exit status 5 when a file's true peak is above DB dBTP.")
     Double maxTruePeak;
 
-    @Option(names = "--strict", order = 30,
-            description = "Fail (exit status 3) when a config file has a line the library skips or reads only in"
-                    + " part.")
-    boolean strict;
-
-    @Option(names = {"-q", "--quiet"}, order = 31, description = "Print nothing but warnings and errors.")
-    boolean quiet;
+    @Mixin
+    WarmUp warmUp;
 
     @Parameters(paramLabel = "INPUT", arity = "1..*", description = "WAV files and folders.")
     List<String> inputs;
 
-    private PrintStream out;
-    private PrintStream err;
     private boolean terminal;
 
     private CheckTool() {}
@@ -111,29 +103,32 @@ public final class CheckTool implements Callable<Integer> {
         System.exit(run(args, System.out, System.err, Progress.standardErrorIsTerminal()));
     }
 
-    /** Runs the tool (also as "corvassa check"); returns the exit status. */
+    /** Runs the tool; returns the exit status. */
     public static int run(String[] args, PrintStream out, PrintStream err, boolean terminal) {
+        return run(NAME, args, out, err, terminal);
+    }
+
+    /** As run, under another name (the corvassa command's "corvassa check"). */
+    static int run(String name, String[] args, PrintStream out, PrintStream err, boolean terminal) {
         CheckTool tool = new CheckTool();
-        tool.out = out;
-        tool.err = err;
         tool.terminal = terminal;
         Map<String, String> shared = CommandLines.exitStatus();
         Map<String, String> status = new LinkedHashMap<>();
         status.put("0", "every file was read and no limit was crossed; the reports are written");
         status.put("1", "a file could not be read (it is listed; the reports are written), or a report or config"
-                + " file could not be read or written");
+                + " file could not be read or written (a report that exists is refused without -y; none is written)");
         status.put("2", shared.get("2"));
         status.put("3", shared.get("3"));
         status.put("4", "the reports are written, but the summary could not be: standard output failed");
         status.put("5", "a file crossed --max-clipped or --max-true-peak; the reports are written");
         status.put("130", shared.get("130"));
-        return CommandLines.run(tool, NAME, args, out, err, status);
+        return tool.run(name, args, out, err, status);
     }
 
     @Override
     public Integer call() {
         int[] status = {CommandLines.DONE};
-        int done = CommandLines.perform(NAME, checkCommandLine(), err, () -> status[0] = checkAll());
+        int done = CommandLines.perform(name, checkCommandLine(), err, () -> status[0] = checkAll());
         return done == CommandLines.DONE ? status[0] : done;
     }
 
@@ -144,6 +139,8 @@ public final class CheckTool implements Callable<Integer> {
         if (jobs != null && jobs < 1) return "-j takes 1 or more";
         if (maxClipped != null && maxClipped < 0) return "--max-clipped takes 0 or more";
         if (maxTruePeak != null && maxTruePeak.isNaN()) return "--max-true-peak takes a number";
+        String warmUpProblem = warmUp.problem(false);
+        if (warmUpProblem != null) return warmUpProblem;
         List<String> outputs = outputs();
         for (int i = 0; i < outputs.size(); i++) {
             for (int j = 0; j < i; j++) {
@@ -171,22 +168,22 @@ public final class CheckTool implements Callable<Integer> {
 
     private int checkAll() throws IOException, ChainOptions.StrictFailure {
         List<CheckConfig> chains = new ArrayList<>();
-        for (String config : configs) chains.add(CheckConfig.read(NAME, config, device, strict, err));
-        if (chains.isEmpty()) chains.add(CheckConfig.rawDefaults(device));
+        for (String config : configs) chains.add(CheckConfig.read(name, config, common.device, common.strict, err));
+        if (chains.isEmpty()) chains.add(CheckConfig.rawDefaults(common.device));
         List<CheckInputs.Entry> entries = CheckInputs.find(inputs);
-        if (entries.isEmpty()) err.println(NAME + ": warning: no .wav file found in " + String.join(", ", inputs));
+        if (entries.isEmpty()) err.println(name + ": warning: no .wav file found in " + String.join(", ", inputs));
         List<Path> read = new ArrayList<>();
         for (CheckInputs.Entry e : entries) read.add(Path.of(e.path));
         for (String config : configs) read.add(Path.of(config));
         boolean toStandardOutput = outputs().contains(OutputFile.STANDARD_STREAM);
         PrintStream summary = toStandardOutput ? err : out;
 
-        try (OutputFile csvFile = csv == null ? null : OutputFile.create(csv, read);
-                OutputFile jsonFile = json == null ? null : OutputFile.create(json, read);
-                OutputFile reportFile = report == null ? null : OutputFile.create(report, read)) {
-            if (csv != null) CommandLines.checkExtension(NAME, csv, ".csv", err);
-            if (json != null) CommandLines.checkExtension(NAME, json, ".json", err);
-            if (report != null) CommandLines.checkExtension(NAME, report, ".html", err);
+        try (OutputFile csvFile = csv == null ? null : OutputFile.create(csv, read, common.overwrite);
+                OutputFile jsonFile = json == null ? null : OutputFile.create(json, read, common.overwrite);
+                OutputFile reportFile = report == null ? null : OutputFile.create(report, read, common.overwrite)) {
+            if (csv != null) CommandLines.checkExtension(name, csv, ".csv", err);
+            if (json != null) CommandLines.checkExtension(name, json, ".json", err);
+            if (report != null) CommandLines.checkExtension(name, report, ".html", err);
             long start = System.nanoTime();
             int asked = jobs != null ? jobs : Runtime.getRuntime().availableProcessors();
             int workers = Math.max(1, Math.min(asked, entries.size() * chains.size()));
@@ -201,7 +198,7 @@ public final class CheckTool implements Callable<Integer> {
             for (OutputFile f : new OutputFile[] {csvFile, jsonFile, reportFile}) {
                 if (f != null) f.commit();
             }
-            if (!quiet) printSummary(summary, results, workers, seconds);
+            if (!common.quiet) printSummary(summary, results, workers, seconds);
             int status = report(results);
             CommandLines.checkPrinted(out);
             return status;
@@ -215,18 +212,18 @@ public final class CheckTool implements Callable<Integer> {
         for (FileCheck c : results.all) {
             if (c.error != null) {
                 if (c.config == results.chains.get(0)) {
-                    err.println(NAME + ": cannot read " + c.file + ": " + c.error);
+                    err.println(name + ": cannot read " + c.file + ": " + c.error);
                     unreadable++;
                 }
             } else {
                 if (c.endsEarly && c.config == results.chains.get(0)) {
-                    err.println(NAME + ": warning: " + c.file + " ends before the length its header declares");
+                    err.println(name + ": warning: " + c.file + " ends before the length its header declares");
                 }
                 if (crossesLimit(c)) crossed++;
             }
         }
         if (crossed > 0) {
-            err.println(NAME + ": " + crossed + (crossed == 1 ? " check crosses " : " checks cross ") + limits());
+            err.println(name + ": " + crossed + (crossed == 1 ? " check crosses " : " checks cross ") + limits());
         }
         return unreadable > 0 ? CommandLines.FAILED : crossed > 0 ? LIMIT_CROSSED : CommandLines.DONE;
     }
@@ -248,9 +245,9 @@ public final class CheckTool implements Callable<Integer> {
             throws IOException {
         CheckResults results = new CheckResults(chains, TRACED_FILES);
         int total = entries.size() * chains.size();
-        Progress progress = terminal && !quiet && total > 1 ? new Progress(err, total) : null;
+        Progress progress = terminal && !common.quiet && total > 1 ? new Progress(err, total) : null;
         ExecutorService pool = Executors.newFixedThreadPool(workers, r -> {
-            Thread t = new Thread(r, NAME + " worker");
+            Thread t = new Thread(r, name + " worker");
             t.setDaemon(true);
             return t;
         });
@@ -261,7 +258,7 @@ public final class CheckTool implements Callable<Integer> {
                 for (CheckConfig chain : chains) {
                     pending.add(pool.submit(() -> {
                         FileCheck c = entry.reason != null ? failed(entry, chain) : FileCheck.run(entry.path, chain,
-                                blockFrames);
+                                blockFrames, warmUp);
                         results.offer(c);
                         if (progress != null) {
                             synchronized (progress) {
@@ -302,6 +299,10 @@ public final class CheckTool implements Callable<Integer> {
                 files, files == 1 ? "file" : "files", results.chains.size(),
                 results.chains.size() == 1 ? "chain" : "chains", workers, workers == 1 ? "worker" : "workers",
                 seconds, seconds > 0 ? audio / seconds : 0));
+        if (warmUp.requested()) {
+            s.println("warm-up: the first " + warmUp.seconds + " s of each file (all of a shorter one) ran through the"
+                    + " chain once before its pass; that output was discarded");
+        }
         for (CheckConfig chain : results.chains) {
             s.println("chain:   " + chain.describe() + "; blocks of " + blockFrames);
             List<FileCheck> read = results.readUnder(chain);

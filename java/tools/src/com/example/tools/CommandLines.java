@@ -31,13 +31,8 @@ final class CommandLines {
 
     private CommandLines() {}
 
-    /** Parses args into command and runs it; every failure is one line on err. */
-    static int run(Object command, String name, String[] args, PrintStream out, PrintStream err) {
-        return run(command, name, args, out, err, EXIT_STATUS);
-    }
-
-    /** As run, with the tool's own exit statuses in its help. */
-    static int run(Object command, String name, String[] args, PrintStream out, PrintStream err,
+    /** Parses args into command and runs it, exitStatus in its help; every failure is one line on err. */
+    private static int run(Object command, String name, String[] args, PrintStream out, PrintStream err,
             Map<String, String> exitStatus) {
         CommandLine line = new CommandLine(command);
         line.setCommandName(name);
@@ -55,6 +50,7 @@ final class CommandLines {
             return USAGE;
         });
         line.setExecutionExceptionHandler((e, commandLine, parsed) -> {
+            OutputFile.awaitShutdownIfStopping();
             // No stack trace for the user: the one line says what went wrong.
             String message = e.getMessage() == null ? e.getClass().getSimpleName() : e.getMessage();
             err.println(name + ": " + message);
@@ -65,6 +61,34 @@ final class CommandLines {
         } catch (OutOfMemoryError e) {
             err.println(name + ": out of memory (a larger heap: JAVA_TOOL_OPTIONS=-Xmx4g)");
             return FAILED;
+        }
+    }
+
+    /**
+     * A tool's command: the name its messages carry (its launcher's, or the
+     * corvassa command's "corvassa render") and the streams it prints to.
+     */
+    abstract static class Tool {
+        String name;
+        PrintStream out;
+        PrintStream err;
+
+        /** Parses args into this tool and runs it under name; returns the exit status. */
+        final int run(String name, String[] args, PrintStream out, PrintStream err, Map<String, String> exitStatus) {
+            this.name = name;
+            this.out = out;
+            this.err = err;
+            return CommandLines.run(this, name, args, out, err, exitStatus);
+        }
+
+        /** As run, for a tool that plays through the library's one processor: it is closed afterwards. */
+        final int runAndClose(String name, String[] args, PrintStream out, PrintStream err,
+                Map<String, String> exitStatus) {
+            try {
+                return run(name, args, out, err, exitStatus);
+            } finally {
+                Chain.close();
+            }
         }
     }
 
@@ -101,18 +125,21 @@ final class CommandLines {
             work.run();
             return DONE;
         } catch (ChainOptions.StrictFailure e) {
-            err.println(name + ": " + e.getMessage());
-            return STRICT;
+            return failed(name, err, e, STRICT);
         } catch (BadInput e) {
-            err.println(name + ": " + e.getMessage());
-            return USAGE;
+            return failed(name, err, e, USAGE);
         } catch (Unreported e) {
-            err.println(name + ": " + e.getMessage());
-            return UNREPORTED;
+            return failed(name, err, e, UNREPORTED);
         } catch (IOException e) {
-            err.println(name + ": " + e.getMessage());
-            return FAILED;
+            return failed(name, err, e, FAILED);
         }
+    }
+
+    /** Prints the failure's line and returns status; after Ctrl-C it waits for the JVM's end instead (see OutputFile). */
+    private static int failed(String name, PrintStream err, Exception e, int status) {
+        OutputFile.awaitShutdownIfStopping();
+        err.println(name + ": " + e.getMessage());
+        return status;
     }
 
     /** Standard output failed after the output was committed: the summary printed there is lost. */

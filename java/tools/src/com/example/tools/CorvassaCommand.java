@@ -40,6 +40,8 @@ public final class CorvassaCommand {
         add("fit", "Fits the chain's values to a target curve and writes them as a config file.", FitTool::run);
         add("measure", "Writes a sine sweep to play on a device and analyses its recording into a response.",
                 MeasureTool::run);
+        add("check", "Runs folders of WAV files through one or more chains and reports peaks, clipping and loudness.",
+                (name, args, out, err) -> CheckTool.run(name, args, out, err, Progress.standardErrorIsTerminal()));
     }
 
     private static void add(String command, String summary, Tool tool) {

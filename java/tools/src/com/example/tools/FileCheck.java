@@ -41,8 +41,11 @@ final class FileCheck {
         return peak != 0 ? peak : a.file.compareTo(b.file);
     }
 
-    /** Reads and processes the file; a read failure is kept as the reason, never thrown. */
-    static FileCheck run(String file, CheckConfig config, int blockFrames) {
+    /**
+     * Reads and processes the file, after warmUp's first seconds of it when
+     * it is requested; a read failure is kept as the reason, never thrown.
+     */
+    static FileCheck run(String file, CheckConfig config, int blockFrames, WarmUp warmUp) {
         FileCheck check = new FileCheck(file, config);
         Path path = Path.of(file);
         if (!Files.isRegularFile(path)) {
@@ -51,14 +54,14 @@ final class FileCheck {
             return check;
         }
         try (WavSource source = WavSource.open(path)) {
-            check.measure(source, blockFrames);
+            check.measure(source, blockFrames, warmUp.requested() ? warmUp : null);
         } catch (IOException e) {
             check.error = PlainReason.of(e);
         }
         return check;
     }
 
-    private void measure(WavSource source, int blockFrames) throws IOException {
+    private void measure(WavSource source, int blockFrames, WarmUp warmUp) throws IOException {
         channels = source.channels();
         rate = source.sampleRate();
         long blockSamples = (long) blockFrames * channels;
@@ -73,6 +76,11 @@ final class FileCheck {
         Loudness processed = new Loudness(channels, rate);
         LevelTrace levels = new LevelTrace(rate);
         try (CountingChain chain = config.openChain()) {
+            if (warmUp != null) {
+                try (WavSource first = WavSource.open(Path.of(file))) {
+                    warmUp.feed(first, blockFrames, (samples, ch, r) -> chain.process(samples, samples.length, ch, r));
+                }
+            }
             int n;
             while ((n = source.read(block)) > 0) {
                 int count = n * channels;
@@ -82,9 +90,9 @@ final class FileCheck {
                 truePeak.add(block, count);
                 processed.add(block, count);
                 levels.add(frames, block, count, channels, clipped);
+                clippedInChain += clipped;
                 frames += n;
             }
-            clippedInChain = chain.clipped();
         }
         peakDb = out.peakDb();
         truePeakDb = truePeak.peakDb();

@@ -39,7 +39,7 @@ import picocli.CommandLine.Option;
             "  corvassa-fit --target GraphicEQ.txt -o corrected.conf",
             "  corvassa-fit --measured speaker.txt --target target.csv --range 150-16k \\",
             "      --headroom 1 -o speaker.conf --plot speaker.png"})
-public final class FitTool implements Callable<Integer> {
+public final class FitTool extends CommandLines.Tool implements Callable<Integer> {
     static final String NAME = "corvassa-fit";
     private static final int PLOT_WIDTH = 1200;
     private static final int PLOT_HEIGHT = 700;
@@ -108,9 +108,6 @@ public final class FitTool implements Callable<Integer> {
     @Mixin
     CommonOptions common;
 
-    private String name = NAME;
-    private PrintStream out;
-    private PrintStream err;
     private double low;
     private double high;
     private boolean[] free;
@@ -130,20 +127,12 @@ public final class FitTool implements Callable<Integer> {
 
     /** As run, under another name (the corvassa command's "corvassa fit"). */
     static int run(String name, String[] args, PrintStream out, PrintStream err) {
-        FitTool tool = new FitTool();
-        tool.name = name;
-        tool.out = out;
-        tool.err = err;
         Map<String, String> status = CommandLines.exitStatus();
         status.put("1", "a file could not be read or written, or the volume cannot hold the headroom; nothing was"
                 + " written and an existing output is left as it was");
         status.put("2", "the command line, or a line of the target or measurement file, is not understood (one line"
                 + " names the file and the line); nothing was written");
-        try {
-            return CommandLines.run(tool, name, args, out, err, status);
-        } finally {
-            Chain.close();
-        }
+        return new FitTool().runAndClose(name, args, out, err, status);
     }
 
     @Override

@@ -29,12 +29,9 @@ import picocli.CommandLine.ParentCommand;
             "  corvassa-measure sweep sweep.wav",
             "  corvassa-measure analyse --sweep sweep.wav recording.wav -o speaker.txt --plot speaker.png",
             "  corvassa-fit --measured speaker.txt --target target.csv -o speaker.conf"})
-public final class MeasureTool implements Callable<Integer> {
+public final class MeasureTool extends CommandLines.Tool implements Callable<Integer> {
     static final String NAME = "corvassa-measure";
 
-    private String name = NAME;  // what messages call the tool
-    private PrintStream out;
-    private PrintStream err;
 
     private MeasureTool() {}
 
@@ -50,15 +47,11 @@ public final class MeasureTool implements Callable<Integer> {
 
     /** The same, its messages named {@code name} (as a subcommand of corvassa). */
     static int run(String name, String[] args, PrintStream out, PrintStream err) {
-        MeasureTool tool = new MeasureTool();
-        tool.name = name;
-        tool.out = out;
-        tool.err = err;
         Map<String, String> status = CommandLines.exitStatus();
         status.put("2", "the command line is not understood, or the recording cannot be analysed (another rate,"
                 + " no sweep in it, a clock too far off); nothing was written");
         status.remove("3");
-        return CommandLines.run(tool, name, args, out, err, status);
+        return new MeasureTool().run(name, args, out, err, status);
     }
 
     @Override

@@ -17,6 +17,7 @@ import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.PosixFileAttributeView;
 import java.nio.file.attribute.PosixFilePermission;
+import java.util.ArrayList;
 import java.util.EnumSet;
 import java.util.LinkedHashSet;
 import java.util.List;
@@ -48,6 +49,10 @@ final class OutputFile implements Closeable {
 
     /** The files not yet committed or removed, which a Ctrl-C removes. */
     private static final Set<OutputFile> PENDING = new LinkedHashSet<>();
+    /** The run's own temporary files (not outputs), which go when the JVM ends; guarded by PENDING. */
+    private static final List<Path> SCRATCH = new ArrayList<>();
+    /** Set (under PENDING) once the JVM shuts down: no temporary file is created after that. */
+    private static volatile boolean stopping;
 
     static {
         Runtime.getRuntime().addShutdownHook(new Thread(OutputFile::removePending, "remove temporary files"));
@@ -88,6 +93,7 @@ final class OutputFile implements Closeable {
         }
         Path path = Path.of(name);
         Path target = path;
+        Set<PosixFilePermission> mode = null;  // the replaced file's, for the new one
         if (Files.exists(path)) {
             if (Files.isDirectory(path)) throw failure(name, "it is a folder");
             if (!Files.isRegularFile(path)) {
@@ -102,6 +108,8 @@ final class OutputFile implements Closeable {
             }
             if (isReadOnly(target)) throw failure(name, "it is read-only");
             if (!overwrite) throw failure(name, "it exists; -y or --overwrite replaces it");
+            // Read now: once the temporary file is there, the folder may be renamed (and the path gone).
+            mode = modeOf(name, target);
         } else if (Files.isSymbolicLink(path)) {
             throw failure(name, "it is a link to a file that does not exist");
         }
@@ -112,26 +120,33 @@ final class OutputFile implements Closeable {
         Path temporary = Path.of("." + target.getFileName() + "."
                 + Long.toHexString(ThreadLocalRandom.current().nextLong() & Long.MAX_VALUE) + ".part");
         OutputFile output = new OutputFile(name, target, folder, temporary);
-        try {
-            output.channel = folder.newByteChannel(temporary,
-                    EnumSet.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE));
-        } catch (IOException e) {
-            closeQuietly(folder);
-            throw failure(name, "cannot create a file in " + folderPath + ": " + PlainReason.of(e));
-        }
+        // Created and listed under one lock, so a Ctrl-C finds every temporary file there is.
         synchronized (PENDING) {
+            try {
+                if (stopping) throw new IOException("the run is stopping");
+                output.channel = folder.newByteChannel(temporary,
+                        EnumSet.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE));
+            } catch (IOException e) {
+                closeQuietly(folder);
+                throw failure(name, "cannot create a file in " + folderPath + ": " + PlainReason.of(e));
+            }
             PENDING.add(output);
         }
         try {
-            if (Files.exists(target)) {
-                folder.getFileAttributeView(temporary, PosixFileAttributeView.class)
-                        .setPermissions(Files.getPosixFilePermissions(target));
-            }
+            if (mode != null) folder.getFileAttributeView(temporary, PosixFileAttributeView.class).setPermissions(mode);
         } catch (IOException | UnsupportedOperationException e) {
             output.close();
             throw failure(name, "cannot give the new file the mode of the old one");
         }
         return output;
+    }
+
+    private static Set<PosixFilePermission> modeOf(String name, Path file) throws IOException {
+        try {
+            return Files.getPosixFilePermissions(file);
+        } catch (IOException | UnsupportedOperationException e) {
+            throw failure(name, "cannot give the new file the mode of the old one");
+        }
     }
 
     private static SecureDirectoryStream<Path> openFolder(String name, Path folder) throws IOException {
@@ -273,9 +288,60 @@ final class OutputFile implements Closeable {
         done = true;
     }
 
+    /**
+     * A new empty file in the system's temporary folder, removed when the JVM
+     * ends: made and listed under the lock the removal takes, so that no
+     * Ctrl-C comes between (as it can with deleteOnExit).
+     */
+    static Path scratchFile(String prefix, String suffix) throws IOException {
+        synchronized (PENDING) {
+            if (stopping) throw new IOException("the run is stopping");
+            Path file = Files.createTempFile(prefix, suffix);
+            SCRATCH.add(file);
+            return file;
+        }
+    }
+
+    /**
+     * Runs use, which reads a scratch file, with the removal held off until
+     * it is done; once the JVM shuts down, the thread waits for its end instead.
+     */
+    static void whileScratchFilesStay(Runnable use) {
+        synchronized (PENDING) {
+            awaitShutdownIfStopping();
+            use.run();
+        }
+    }
+
     private static void removePending() {
         synchronized (PENDING) {
+            stopping = true;
             for (OutputFile output : PENDING) output.remove();
+            for (Path file : SCRATCH) {
+                try {
+                    Files.deleteIfExists(file);
+                } catch (IOException e) {
+                    // nothing more to do
+                }
+            }
+        }
+    }
+
+    /**
+     * Once the JVM shuts down (Ctrl-C), a write that fails failed because its
+     * temporary file was removed, and is no fault to report: the calling
+     * thread then waits for the JVM to end with the signal's status (130).
+     * Printing the failure, or System.exit(1) after the hooks have run, would
+     * end the run as a failed one instead. Returns at once otherwise.
+     */
+    static void awaitShutdownIfStopping() {
+        if (!stopping) return;
+        while (true) {
+            try {
+                Thread.sleep(Long.MAX_VALUE);
+            } catch (InterruptedException e) {
+                // keep waiting: the JVM ends this thread
+            }
         }
     }
 

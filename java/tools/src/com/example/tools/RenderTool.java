@@ -32,7 +32,7 @@ import picocli.CommandLine.Parameters;
             "  corvassa-render --config examples/warm.conf song.wav song-warm.wav",
             "  corvassa-render --demo --pcm16 demo.wav",
             "  sox song.flac -t wav - | corvassa-render - - | sox -t wav - song-out.flac"})
-public final class RenderTool implements Callable<Integer> {
+public final class RenderTool extends CommandLines.Tool implements Callable<Integer> {
     static final String NAME = "corvassa-render";
     static final int MAX_BLOCK_FRAMES = 65536;
     // The longest array the JVM allocates, a few elements short of 2^31-1.
@@ -68,9 +68,6 @@ public final class RenderTool implements Callable<Integer> {
                     + " standard output (WAV in and out of a pipe); the summary then goes to standard error.")
     List<String> files;
 
-    private String name = NAME;
-    private PrintStream out;
-    private PrintStream err;
     private boolean terminal;
     private String input;
     private String output;
@@ -100,15 +97,8 @@ public final class RenderTool implements Callable<Integer> {
     /** As run, under another name (the corvassa command's "corvassa render"). */
     static int run(String name, String[] args, PrintStream out, PrintStream err, boolean terminal) {
         RenderTool tool = new RenderTool();
-        tool.name = name;
-        tool.out = out;
-        tool.err = err;
         tool.terminal = terminal;
-        try {
-            return CommandLines.run(tool, name, args, out, err);
-        } finally {
-            Chain.close();
-        }
+        return tool.runAndClose(name, args, out, err, CommandLines.exitStatus());
     }
 
     @Override
@@ -196,12 +186,13 @@ public final class RenderTool implements Callable<Integer> {
             // Without a file the library logs that it cannot open one; -q keeps that to itself.
             if (chainOptions.common.quiet && chainOptions.settings.configPath == null) LibraryLog.warningsOnly();
             Chain.open(chain);
-            if (warmUp.requested()) warmUp(openSource());
         }
         // The audio comes from libcorvassa.so; the count from the same chain in the tools' library,
-        // on a thread of its own.
+        // on a thread of its own. A warm-up runs through both, so that the count is of the chain that plays.
+        CountingChain counting = dry ? null : CountingChain.open(chain);
         try (BackgroundCount counter = dry ? null
-                : new BackgroundCount(CountingChain.open(chain), block.length, source.channels(), source.sampleRate())) {
+                : new BackgroundCount(counting, block.length, source.channels(), source.sampleRate())) {
+            if (!dry && warmUp.requested()) warmUp(openSource(), counting);
             return render(source, target, format, block, result, counter);
         }
     }
@@ -246,9 +237,12 @@ public final class RenderTool implements Callable<Integer> {
     }
 
     /** The warm-up on a source of its own, which it closes; a read error is the input's. */
-    private void warmUp(SampleSource first) throws IOException {
+    private void warmUp(SampleSource first, CountingChain counting) throws IOException {
         try (first) {
-            warmUp.run(first, blockFrames);
+            warmUp.run(first, blockFrames, (samples, channels, rate) -> {
+                counting.count(samples, samples.length, channels, rate);
+                Corvassa.processAudio(samples, channels, rate);
+            });
         } catch (IOException e) {
             throw new InputFailure("cannot read " + inputName() + ": " + PlainReason.of(e), e);
         }

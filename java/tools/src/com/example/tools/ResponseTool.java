@@ -49,15 +49,7 @@ public final class ResponseTool {
 
     /** As run, under another name (the corvassa command's "corvassa response"). */
     static int run(String name, String[] args, PrintStream out, PrintStream err) {
-        Measurement command = new Measurement();
-        command.name = name;
-        command.out = out;
-        command.err = err;
-        try {
-            return CommandLines.run(command, name, args, out, err);
-        } finally {
-            Chain.close();
-        }
+        return new Measurement().runAndClose(name, args, out, err, CommandLines.exitStatus());
     }
 
     /**
@@ -79,7 +71,7 @@ public final class ResponseTool {
             footer = {"%nExamples:",
                 "  corvassa-response --effects --config examples/warm.conf warm.png",
                 "  corvassa-response --eq 0.5,0.5,0.5,0.5,0.5,1 --csv band6.csv band6.png"})
-    static final class Measurement implements Callable<Integer> {
+    static final class Measurement extends CommandLines.Tool implements Callable<Integer> {
         @Mixin
         ChainOptions chainOptions;
 
@@ -119,9 +111,6 @@ public final class ResponseTool {
                         + " standard error).")
         String output;
 
-        private String name = NAME;
-        private PrintStream out;
-        private PrintStream err;
         private int width;
         private int height;
 

@@ -1,6 +1,5 @@
 package com.example.tools;
 
-import com.example.Corvassa;
 import java.io.IOException;
 import java.util.Arrays;
 import java.util.Locale;
@@ -13,7 +12,8 @@ import picocli.CommandLine.Option;
  * compressor's gain and the filters' state start from rest); after a warm-up
  * the pass sounds as a device that was already playing. Without the option
  * the chain starts fresh, exactly as an app's first call. A tool takes it as
- * a mixin and calls {@link #run} on a source opened for the warm-up only.
+ * a mixin and calls {@link #run} (or, from worker threads, {@link #feed}) on
+ * a source opened for the warm-up only.
  */
 final class WarmUp {
     @Option(names = "--warm-up", order = 14, paramLabel = "SECONDS",
@@ -41,28 +41,50 @@ final class WarmUp {
         return null;
     }
 
+    /** Where the warm-up's blocks go: one processAudio call of the whole array each. */
+    @FunctionalInterface
+    interface Processor {
+        void process(float[] samples, int channels, int rate);
+    }
+
     /**
-     * Feeds the first seconds of source (opened for this alone) through the
-     * current processor in blocks of blockFrames frames, as the real pass
-     * will, and drops the output.
+     * Feeds the first seconds of source (opened for this alone) through
+     * processor in blocks of blockFrames frames, as the real pass will, and
+     * drops the output; the summary's line describes this run.
      */
-    void run(SampleSource source, int blockFrames) throws IOException {
+    void run(SampleSource source, int blockFrames, Processor processor) throws IOException {
         rate = source.sampleRate();
+        long wanted = wantedFrames(rate);
+        frames = feed(source, blockFrames, processor);
+        wholeInput = frames < wanted || source.read(new float[source.channels()]) == 0;
+    }
+
+    /**
+     * Feeds the first seconds of source through processor in blocks of
+     * blockFrames frames and returns the frames fed; keeps nothing, so that
+     * threads may warm up chains of their own at once.
+     */
+    long feed(SampleSource source, int blockFrames, Processor processor) throws IOException {
         int channels = source.channels();
-        long wanted = Math.max(1, Math.round(seconds * rate));
+        int rate = source.sampleRate();
+        long wanted = wantedFrames(rate);
         float[] block = new float[blockFrames * channels];
-        frames = 0;
-        while (frames < wanted) {
-            int asked = (int) Math.min(blockFrames, wanted - frames);
+        long fed = 0;
+        while (fed < wanted) {
+            int asked = (int) Math.min(blockFrames, wanted - fed);
             float[] part = asked == blockFrames ? block : new float[asked * channels];
             int got = source.read(part);
             if (got == 0) break;
             // processAudio works on the whole array: a short block gets its own.
             float[] samples = got == asked ? part : Arrays.copyOf(part, got * channels);
-            Corvassa.processAudio(samples, channels, rate);
-            frames += got;
+            processor.process(samples, channels, rate);
+            fed += got;
         }
-        wholeInput = frames < wanted || source.read(new float[channels]) == 0;
+        return fed;
+    }
+
+    private long wantedFrames(int rate) {
+        return Math.max(1, Math.round(seconds * rate));
     }
 
     /** The summary's line for the warm-up that ran. */

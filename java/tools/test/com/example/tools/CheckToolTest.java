@@ -100,10 +100,10 @@ class CheckToolTest {
     }
 
     /** corvassa-render's output of a file and its summary. */
-    private Run render(Path input, String config, Path output) {
+    private Run render(Path input, String config, Path output, String... options) {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
         ByteArrayOutputStream err = new ByteArrayOutputStream();
-        List<String> args = new ArrayList<>();
+        List<String> args = new ArrayList<>(List.of(options));
         if (config != null) args.addAll(List.of("--config", config));
         args.addAll(List.of(input.toString(), output.toString()));
         Run run = new Run();
@@ -264,14 +264,14 @@ class CheckToolTest {
         Path input = music.resolve("a-mono.wav");
         byte[] before = Files.readAllBytes(input);
         for (String option : new String[] {"--csv", "--json", "--report"}) {
-            Run run = check(option, input.toString(), music.toString());
+            Run run = check("-y", option, input.toString(), music.toString());
             assertEquals(1, run.status, run.err);
             assertTrue(run.err.contains("cannot write " + input), run.err);
             assertArrayEquals(before, Files.readAllBytes(input));
         }
         Path conf = dir.resolve("x.conf");
         Files.writeString(conf, "bass_boost 1\n");
-        Run run = check("--config", conf.toString(), "--csv", conf.toString(), music.toString());
+        Run run = check("-y", "--config", conf.toString(), "--csv", conf.toString(), music.toString());
         assertEquals(1, run.status, run.err);
         assertEquals("bass_boost 1\n", Files.readString(conf));
     }
@@ -327,5 +327,74 @@ class CheckToolTest {
         Path linked = dir.resolve("linked.csv");
         assertEquals(0, check("--config", warm, "--csv", linked.toString(), link.toString()).status);
         assertEquals(Files.readString(one).replace(music.toString(), link.toString()), Files.readString(linked));
+    }
+
+    /**
+     * With --warm-up each file's figures are those corvassa-render --warm-up
+     * gives it, the count inside the chain included: the count is of the
+     * warmed chain, not of a fresh one.
+     */
+    @Test
+    void warmUpGivesTheFiguresOfTheRendersWarmUp() throws Exception {
+        // A low tone just loud enough to clip under the bass boost, whose filter rings up from rest on a
+        // fresh chain: warmed up, its first cycles clip more.
+        Path bass = dir.resolve("bass.conf");
+        Files.writeString(bass, "bass_boost 1\nvolume_boost 0.6666667\n");
+        float[] tone = new float[4800];
+        for (int f = 0; f < tone.length; f++) tone[f] = (float) (0.34 * Math.cos(2 * Math.PI * 60 * f / 48000.0));
+        Path low = dir.resolve("low.wav");
+        WavFiles.write(low, 0, 1, 48000, tone);
+        List<Path> files = new ArrayList<>();
+        for (String f : List.of("a-mono.wav", "quiet.WAV", "sub/b-stereo.wav", "sub/c-three.wav")) {
+            files.add(music.resolve(f));
+        }
+        files.add(low);
+        String conf = bass.toString();
+        Path fresh = dir.resolve("fresh.csv");
+        Path csv = dir.resolve("warm.csv");
+        assertEquals(0, check("--config", conf, "-q", "--csv", fresh.toString(), music.toString(), low.toString()).status);
+        Run run = check("--config", conf, "--warm-up", "1.5", "--csv", csv.toString(), music.toString(), low.toString());
+        assertEquals(0, run.status, run.err);
+        assertTrue(run.out.contains("\nwarm-up: the first 1.5 s of each file"), run.out);
+        List<String[]> rows = rows(csv);
+        assertEquals(files.size(), rows.size());
+        for (int r = 0; r < rows.size(); r++) {
+            String[] row = rows.get(r);
+            Path file = files.get(r);
+            assertEquals(file.toString(), row[0]);
+            Path rendered = dir.resolve("warm-" + r + ".wav");
+            Run render = render(file, conf, rendered, "--warm-up", "1.5");
+            assertEquals(0, render.status, render.err);
+            Matcher inside = Pattern.compile("inside:  (\\d+) ").matcher(render.out);
+            assertTrue(inside.find(), render.out);
+            assertEquals(inside.group(1), row[8], "clipped inside the chain, " + file);
+            float[] output = WavFiles.read(rendered);
+            LevelMeter meter = new LevelMeter();
+            meter.add(output, output.length);
+            assertEquals(CheckReports.decibels(meter.peakDb()), row[5], file.toString());
+            assertEquals(Long.toString(meter.aboveFullScale()), row[7], file.toString());
+            assertEquals(CheckReports.decibels(Loudness.integrated(output, Integer.parseInt(row[3]),
+                    Integer.parseInt(row[4]))), row[10], file.toString());
+        }
+        long warmed = Long.parseLong(rows.get(files.size() - 1)[8]);
+        long unwarmed = Long.parseLong(rows(fresh).get(files.size() - 1)[8]);
+        assertTrue(warmed > unwarmed && unwarmed > 0, "the low tone clips " + warmed + " warmed, " + unwarmed + " fresh");
+        assertEquals(2, check("--warm-up", "0", music.toString()).status);
+    }
+
+    /** A report that exists is replaced only with -y; refused, it is left as it was and none is written. */
+    @Test
+    void anExistingReportIsReplacedOnlyWithOverwrite() throws Exception {
+        Path csv = dir.resolve("out.csv");
+        Path json = dir.resolve("out.json");
+        Files.writeString(csv, "before\n");
+        Run refused = check("--config", warm, "--json", json.toString(), "--csv", csv.toString(), music.toString());
+        assertEquals(1, refused.status, refused.err);
+        assertTrue(refused.err.contains(csv.toString()), refused.err);
+        assertEquals("before\n", Files.readString(csv));
+        assertFalse(Files.exists(json), "a report written beside the refused one");
+        Run replaced = check("-y", "--config", warm, "--csv", csv.toString(), music.toString());
+        assertEquals(0, replaced.status, replaced.err);
+        assertEquals(4, rows(csv).size());
     }
 }

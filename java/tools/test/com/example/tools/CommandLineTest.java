@@ -583,18 +583,67 @@ class CommandLineTest {
         Path png = Files.writeString(dir.resolve("kept.png"), "an older plot");
         String bin = System.getProperty("corvassa.bin");
         Process render = new ProcessBuilder(Path.of(bin, RenderTool.NAME).toString(), "-q", "-y", "-", wav.toString())
-                .redirectError(ProcessBuilder.Redirect.DISCARD).start();
+                .redirectError(dir.resolve("kept.wav.err").toFile()).start();
         render.getOutputStream().write(header);
         render.getOutputStream().write(new byte[4 * 48000]);
         render.getOutputStream().flush();
         interruptOnceWriting(render, "kept.wav");
         Process response = new ProcessBuilder(Path.of(bin, ResponseTool.NAME).toString(), "-q", "-y", "--effects",
                 "--rate", "384000", "--size", "8000x8000", png.toString())
-                .redirectError(ProcessBuilder.Redirect.DISCARD).start();
+                .redirectError(dir.resolve("kept.png.err").toFile()).start();
         interruptOnceWriting(response, "kept.png");
         assertEquals("an older render", Files.readString(wav));
         assertEquals("an older plot", Files.readString(png));
         assertNoTemporaryFiles();
+        assertEquals("", Files.readString(dir.resolve("kept.wav.err")));
+        assertEquals("", Files.readString(dir.resolve("kept.png.err")));
+    }
+
+    /**
+     * Ctrl-C, and then the input ends (as when the whole pipeline is
+     * stopped): the render's next write finds its temporary file removed.
+     * The JVM's end is held until the render has reacted to that, so the
+     * reaction shows every time: still status 130, nothing on standard
+     * error (no failure reported), the old output as it was.
+     */
+    @Test
+    void ctrlCAndThenTheEndOfTheInput() throws Exception {
+        Path folder = Files.createDirectory(dir.resolve("held"));
+        Path wav = Files.writeString(folder.resolve("kept.wav"), "an older render");
+        Path err = dir.resolve("held.err");
+        List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                "-Djava.library.path=" + System.getProperty("java.library.path"), "-cp", classPath(),
+                HeldShutdown.class.getName(), "-q", "-y", "-", wav.toString()));
+        Process render = new ProcessBuilder(command).redirectError(err.toFile()).start();
+        OutputStream stdin = render.getOutputStream();
+        stdin.write(WavWriter.header(WavWriter.Format.PCM16, 2, 48000, 48000 * 60));
+        stdin.write(new byte[4 * 48000]);
+        stdin.flush();
+        awaitTemporary(render, folder, "kept.wav");
+        assertTrue(new ProcessBuilder("kill", "-INT", String.valueOf(render.pid())).start().waitFor(10, TimeUnit.SECONDS));
+        long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
+        while (temporaryExists(folder, "kept.wav")) {
+            assertTrue(System.nanoTime() < deadline, "the temporary file stays after Ctrl-C");
+            Thread.sleep(5);
+        }
+        stdin.close();
+        assertTrue(render.waitFor(60, TimeUnit.SECONDS), "still running after Ctrl-C");
+        assertEquals("", Files.readString(err));
+        assertEquals(130, render.exitValue());
+        assertEquals("an older render", Files.readString(wav));
+        try (Stream<Path> files = Files.list(folder)) {
+            assertEquals(List.of("kept.wav"), files.map(f -> f.getFileName().toString()).collect(Collectors.toList()));
+        }
+    }
+
+    /** The jars of the library, the tools, picocli and these tests, for a JVM of a test's own. */
+    private static String classPath() throws Exception {
+        List<String> jars = new ArrayList<>();
+        for (Class<?> c : List.of(com.example.Corvassa.class, RenderTool.class, picocli.CommandLine.class,
+                HeldShutdown.class)) {
+            jars.add(Path.of(c.getProtectionDomain().getCodeSource().getLocation().toURI()).toString());
+        }
+        return String.join(":", jars);
     }
 
     private static void interruptOnceWriting(Process p, String output) throws Exception {
@@ -625,8 +674,9 @@ class CommandLineTest {
 
     /**
      * The output's folder renamed while the file is written: after Ctrl-C the
-     * old output is as it was, after a complete run the new one is in place,
-     * and in neither case does a temporary file stay.
+     * old output is as it was, after a complete run the new one is in place
+     * with the old one's mode, and in neither case does a temporary file
+     * stay or is anything printed.
      */
     @ParameterizedTest
     @ValueSource(booleans = {true, false})
@@ -634,8 +684,10 @@ class CommandLineTest {
         Path folder = Files.createDirectory(dir.resolve("writing-" + interrupted));
         Path renamed = dir.resolve("renamed-" + interrupted);
         Path wav = Files.writeString(folder.resolve("kept.wav"), "an older render");
+        Files.setPosixFilePermissions(wav, PosixFilePermissions.fromString("rw-rw----"));
         Process render = new ProcessBuilder(Path.of(System.getProperty("corvassa.bin"), RenderTool.NAME).toString(),
-                "-q", "-y", "-", wav.toString()).redirectError(ProcessBuilder.Redirect.DISCARD).start();
+                "-q", "-y", "-", wav.toString()).redirectError(dir.resolve("renamed-" + interrupted + ".err").toFile())
+                .start();
         OutputStream stdin = render.getOutputStream();
         stdin.write(WavWriter.header(WavWriter.Format.PCM16, 2, 48000, 48000));
         stdin.write(new byte[4 * 24000]);
@@ -652,9 +704,12 @@ class CommandLineTest {
             assertEquals(0, render.exitValue());
             int header = WavWriter.header(WavWriter.Format.FLOAT32, 2, 48000, 48000).length;
             assertEquals(header + 8 * 48000, Files.size(renamed.resolve("kept.wav")));
+            assertEquals("rw-rw----",
+                    PosixFilePermissions.toString(Files.getPosixFilePermissions(renamed.resolve("kept.wav"))));
         }
         try (Stream<Path> files = Files.list(renamed)) {
             assertEquals(List.of("kept.wav"), files.map(f -> f.getFileName().toString()).collect(Collectors.toList()));
         }
+        assertEquals("", Files.readString(dir.resolve("renamed-" + interrupted + ".err")));
     }
 }

@@ -30,7 +30,8 @@ class CorvassaCommandTest {
     @CsvSource(delimiter = '|', value = {
         "render|corvassa-render|--config $/a.conf --warm-up 0.01 --block 100 $/in.wav $/OUT.wav|.wav",
         "response|corvassa-response|--config $/a.conf --compare $/b.conf --csv $/OUT.csv $/OUT.png|.csv",
-        "fit|corvassa-fit|--target $/target.csv --config $/a.conf -o $/OUT.conf|.conf"})
+        "fit|corvassa-fit|--target $/target.csv --config $/a.conf -o $/OUT.conf|.conf",
+        "check|corvassa-check|--config $/a.conf --warm-up 0.01 -q --csv $/OUT.csv $/in.wav|.csv"})
     void eachSubcommandIsItsTool(String command, String launcher, String args, String extension) throws Exception {
         Files.writeString(dir.resolve("a.conf"), "bass_boost 0.5\neq3 0.3\nvolume 1\n");
         Files.writeString(dir.resolve("b.conf"), "treble_boost 0.4\n");
@@ -93,10 +94,12 @@ class CorvassaCommandTest {
         }
         String config = ChainOptions.class.getDeclaredMethod("config", String.class).getAnnotation(Option.class)
                 .description()[0];
-        for (String command : List.of("render", "response", "fit")) {
+        for (String command : List.of("render", "response", "fit", "check")) {
             String help = words(corvassa(command, "--help").outText());
             for (String description : shared) assertTrue(help.contains(words(description)), command + ": " + description);
-            assertEquals(!command.equals("fit"), help.contains(words(config)), command + ": --config");
+            if (!command.equals("check")) {
+                assertEquals(!command.equals("fit"), help.contains(words(config)), command + ": --config");
+            }
         }
     }
 
@@ -104,18 +107,18 @@ class CorvassaCommandTest {
     void theCommandItself() throws Exception {
         CommandLineTest.Run help = corvassa("--help");
         assertEquals(0, help.status, help.err);
-        for (String command : List.of("render", "response", "fit", "measure")) {
+        for (String command : List.of("render", "response", "fit", "measure", "check")) {
             assertTrue(help.outText().contains("\n  " + command + " "), help.outText());
         }
         assertTrue(corvassa("--version").outText().matches("corvassa \\d+\\.\\d+\\.\\d+ \\(Corvassa\\)\n"));
         assertEquals(corvassa("render", "--help").outText(), corvassa("help", "render").outText());
         String[][] refusals = {
-            {"", "corvassa: give a command: render, response, fit or measure (--help for usage)"},
+            {"", "corvassa: give a command: render, response, fit, measure or check (--help for usage)"},
             {"rendr in.wav out.wav", "corvassa: unknown command \"rendr\" (did you mean render?) (--help for usage)"},
             {"RESPONSE", "corvassa: unknown command \"RESPONSE\" (did you mean response?) (--help for usage)"},
-            {"play", "corvassa: unknown command \"play\"; the commands are render, response, fit or measure (--help for usage)"},
+            {"play", "corvassa: unknown command \"play\"; the commands are render, response, fit, measure or check (--help for usage)"},
             {"-q render", "corvassa: options go after the command (corvassa COMMAND [options]); the commands are"
-                    + " render, response, fit or measure (--help for usage)"},
+                    + " render, response, fit, measure or check (--help for usage)"},
         };
         for (String[] refusal : refusals) {
             CommandLineTest.Run run = corvassa(refusal[0].isEmpty() ? new String[0] : refusal[0].split(" "));
