@@ -1,6 +1,7 @@
 #include "counting_chain.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "effects/bass_boost.h"
@@ -25,10 +26,10 @@ int64_t count_clipped(const float* s, size_t n, float gain) {
 }  // namespace
 
 CountingChain::CountingChain(const AudioParams& values, const std::string& device, bool mapped)
-    : whole_(mapped ? AudioParams() : values, device), front_(mapped ? AudioParams() : values, device) {
+    : whole_(device, mapped ? AudioParams() : values), front_(device, mapped ? AudioParams() : values) {
     if (mapped) {
-        whole_.apply(values);
-        front_.apply(values);
+        whole_.set_values(values);
+        front_.set_values(values);
     }
 }
 
@@ -37,14 +38,15 @@ int64_t CountingChain::run(float* samples, size_t n, int32_t channels, int32_t s
     block_.channels = channels;
     block_.sample_rate = sample_rate;
     // The effects before the volume boost, in chain order: they feed it.
-    front_.get<BassBoost>().process(block_);
-    front_.get<TrebleBoost>().process(block_);
-    front_.get<SpatialEffect>().process(block_);
-    front_.get<ClarityEnhancer>().process(block_);
-    const float gain = front_.get<VolumeBoost>().gain;
+    AudioProcessor& front = front_.processor();
+    front.get<BassBoost>().process(block_);
+    front.get<TrebleBoost>().process(block_);
+    front.get<SpatialEffect>().process(block_);
+    front.get<ClarityEnhancer>().process(block_);
+    const float gain = front.get<VolumeBoost>().gain;
     const int64_t clipped = count_clipped(block_.samples.data(), n, gain);
     if (n > AudioProcessor::kKeptBlockSamples) std::vector<float>().swap(block_.samples);
-    if (process) whole_.process_samples(samples, samples, n, channels, sample_rate);
+    if (process && !whole_.process(samples, n, channels, sample_rate)) throw std::bad_alloc();
     return clipped;
 }
 

@@ -7,6 +7,7 @@
 #include "core/audio_buffer.h"
 #include "core/audio_params.h"
 #include "core/audio_processor.h"
+#include "capi/chain.h"
 
 namespace corvassa::tools {
 
@@ -30,8 +31,8 @@ public:
     int64_t run(float* samples, size_t n, int32_t channels, int32_t sample_rate, bool process);
 
 private:
-    AudioProcessor whole_;  // the seven effects, as libcorvassa.so runs them
-    AudioProcessor front_;  // only its effects before the volume boost run
+    Chain whole_;  // the seven effects, as libcorvassa.so runs them
+    Chain front_;  // only its effects before the volume boost run
     AudioBuffer block_;     // the front's copy of a block, kept from block to block
 };
 

@@ -147,21 +147,7 @@ public final class CheckTool extends CommandLines.Tool implements Callable<Integ
         if (maxTruePeak != null && maxTruePeak.isNaN()) return "--max-true-peak takes a number";
         String warmUpProblem = warmUp.problem(false);
         if (warmUpProblem != null) return warmUpProblem;
-        List<String> outputs = outputs();
-        for (int i = 0; i < outputs.size(); i++) {
-            for (int j = 0; j < i; j++) {
-                String a = outputs.get(i);
-                String b = outputs.get(j);
-                if (a.equals(OutputFile.STANDARD_STREAM) && b.equals(OutputFile.STANDARD_STREAM)) {
-                    return "only one report can go to standard output";
-                }
-                if (!a.equals(OutputFile.STANDARD_STREAM)
-                        && Path.of(a).toAbsolutePath().normalize().equals(Path.of(b).toAbsolutePath().normalize())) {
-                    return "two reports name " + a;
-                }
-            }
-        }
-        return null;
+        return OutputFile.clash(outputs(), "report");
     }
 
     private List<String> outputs() {

@@ -169,18 +169,8 @@ public final class FitTool extends CommandLines.Tool implements Callable<Integer
         List<String> outputs = new ArrayList<>(List.of(output));
         if (plot != null) outputs.add(plot);
         if (csv != null) outputs.add(csv);
-        for (int i = 0; i < outputs.size(); i++) {
-            for (int j = 0; j < i; j++) {
-                String a = outputs.get(i);
-                String b = outputs.get(j);
-                if (a.equals(OutputFile.STANDARD_STREAM) && b.equals(OutputFile.STANDARD_STREAM)) {
-                    return "only one output can be standard output";
-                }
-                if (!a.equals(OutputFile.STANDARD_STREAM) && samePath(a, b)) {
-                    return "two outputs name " + Names.shown(a) + (a.equals(b) ? "" : " (as " + Names.shown(b) + ")");
-                }
-            }
-        }
+        String clash = OutputFile.clash(outputs, "output");
+        if (clash != null) return clash;
         return null;
     }
 
@@ -189,35 +179,6 @@ public final class FitTool extends CommandLines.Tool implements Callable<Integer
             if (PresetFit.key(k).equals(key)) return k;
         }
         return -1;
-    }
-
-    /**
-     * Whether two output names reach the same file: the same file when both
-     * exist (through links, linked folders or hard links), else the same
-     * name in the same folder once links are resolved.
-     */
-    private static boolean samePath(String a, String b) {
-        Path pa = Path.of(a);
-        Path pb = Path.of(b);
-        try {
-            if (Files.exists(pa) && Files.exists(pb)) return Files.isSameFile(pa, pb);
-        } catch (IOException e) {
-            // compared by name below
-        }
-        return identity(pa).equals(identity(pb));
-    }
-
-    /** The file's real path, or for a name that does not exist its real folder and its name. */
-    private static Path identity(Path p) {
-        Path absolute = p.toAbsolutePath().normalize();
-        try {
-            if (Files.exists(absolute)) return absolute.toRealPath();
-            Path folder = absolute.getParent();
-            if (folder != null && Files.exists(folder)) return folder.toRealPath().resolve(absolute.getFileName());
-        } catch (IOException e) {
-            // the name as it is
-        }
-        return absolute;
     }
 
     private void fit() throws IOException, ChainOptions.StrictFailure, CommandLines.BadInput {

@@ -252,20 +252,7 @@ public final class MeasureTool extends CommandLines.Tool implements Callable<Int
             List<String> outputs = new ArrayList<>(List.of(output));
             if (csv != null) outputs.add(csv);
             if (plot != null) outputs.add(plot);
-            for (int i = 0; i < outputs.size(); i++) {
-                for (int j = 0; j < i; j++) {
-                    String a = outputs.get(i);
-                    String b = outputs.get(j);
-                    if (a.equals(OutputFile.STANDARD_STREAM) && b.equals(OutputFile.STANDARD_STREAM)) {
-                        return "only one output can be standard output";
-                    }
-                    if (!a.equals(OutputFile.STANDARD_STREAM)
-                            && Path.of(a).toAbsolutePath().normalize().equals(Path.of(b).toAbsolutePath().normalize())) {
-                        return "two outputs name " + a;
-                    }
-                }
-            }
-            return null;
+            return OutputFile.clash(outputs, "output");
         }
 
         private void analyse() throws IOException, CommandLines.BadInput {

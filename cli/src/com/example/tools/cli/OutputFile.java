@@ -370,4 +370,54 @@ public final class OutputFile implements Closeable {
             flush();
         }
     }
+
+    /**
+     * Why a tool's outputs cannot all be written, or null: two of them go to
+     * standard output, or two names reach the same file. {@code noun} is what
+     * the tool calls its outputs ("output", "report").
+     */
+    static String clash(List<String> names, String noun) {
+        for (int i = 0; i < names.size(); i++) {
+            for (int j = 0; j < i; j++) {
+                String a = names.get(i);
+                String b = names.get(j);
+                if (a.equals(STANDARD_STREAM) && b.equals(STANDARD_STREAM)) {
+                    return "only one " + noun + " can be standard output";
+                }
+                if (!a.equals(STANDARD_STREAM) && samePath(a, b)) {
+                    return "two " + noun + "s name " + Names.shown(a) + (a.equals(b) ? "" : " (as " + Names.shown(b) + ")");
+                }
+            }
+        }
+        return null;
+    }
+
+    /**
+     * Whether two output names reach the same file: the same file when both
+     * exist (through links, linked folders or hard links), else the same
+     * name in the same folder once links are resolved.
+     */
+    static boolean samePath(String a, String b) {
+        Path pa = Path.of(a);
+        Path pb = Path.of(b);
+        try {
+            if (Files.exists(pa) && Files.exists(pb)) return Files.isSameFile(pa, pb);
+        } catch (IOException e) {
+            // compared by name below
+        }
+        return identity(pa).equals(identity(pb));
+    }
+
+    /** The file's real path, or for a name that does not exist its real folder and its name. */
+    private static Path identity(Path p) {
+        Path absolute = p.toAbsolutePath().normalize();
+        try {
+            if (Files.exists(absolute)) return absolute.toRealPath();
+            Path folder = absolute.getParent();
+            if (folder != null && Files.exists(folder)) return folder.toRealPath().resolve(absolute.getFileName());
+        } catch (IOException e) {
+            // the name as it is
+        }
+        return absolute;
+    }
 }

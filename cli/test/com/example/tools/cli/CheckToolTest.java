@@ -319,6 +319,24 @@ class CheckToolTest {
         assertTrue(none.err.contains("warning: no .wav file found in " + empty), none.err);
     }
 
+    /** Two reports reaching one file, by name or through a link, are refused before anything runs. */
+    @Test
+    void reportsReachingOneFileAreRefused() throws Exception {
+        Path csv = dir.resolve("figures.csv");
+        Files.writeString(csv, "kept");
+        Path link = Files.createSymbolicLink(dir.resolve("link.json"), csv);
+        String[][] cases = {
+            {"--csv", csv.toString(), "--json", link.toString(), "two reports name " + link + " (as " + csv + ")"},
+            {"--csv", "-", "--json", "-", "only one report can be standard output"},
+        };
+        for (String[] c : cases) {
+            Run run = check("-y", c[0], c[1], c[2], c[3], music.toString());
+            assertEquals(2, run.status, run.err);
+            assertTrue(run.err.contains(c[4]), run.err);
+        }
+        assertEquals("kept", Files.readString(csv));
+    }
+
     @Test
     void runsOnEveryWorkerCountWithTheSameResults() throws Exception {
         Path one = dir.resolve("one.csv");
