@@ -1,4 +1,4 @@
-// The tools' counting chain (java/tools/native/counting_chain.h): its output
+// The tools' counting chain (toolslib/counting_chain.h): its output
 // is the processor's own, and its count equals the samples the volume boost
 // changes when the chain runs effect by effect.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include "core/audio_processor.h"
 #include "core/config_loader.h"
 #include "effects/volume_boost.h"
-#include "java/tools/native/counting_chain.h"
+#include "toolslib/counting_chain.h"
 #include "test_support.h"
 
 namespace corvassa {

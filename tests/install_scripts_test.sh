@@ -11,9 +11,9 @@ trap 'rm -rf "$work"' EXIT
 passed=0
 failures=0
 
-mkdir -p "$work/root/tools/tuner" "$work/bin"
+mkdir -p "$work/root/tuner" "$work/bin"
 cp -R "$source_root/scripts" "$work/root/"
-cp "$source_root/tools/tuner/package.json" "$source_root/tools/tuner/package-lock.json" "$work/root/tools/tuner/"
+cp "$source_root/tuner/package.json" "$source_root/tuner/package-lock.json" "$work/root/tuner/"
 cat > "$work/bin/dpkg-query" <<'EOF'
 #!/bin/sh
 exit 1

@@ -14,7 +14,7 @@
 #include "core/config_loader.h"
 #include "core/value_schema.h"
 #include "effects/equalizer.h"
-#include "java/tools/native/value_table.h"
+#include "toolslib/value_table.h"
 
 namespace corvassa::test {
 namespace {
