@@ -32,10 +32,11 @@ export const levels = {
     add("polyline", { points: trace.peakDb.map((v, i) => `${x(i + 0.5)},${y(v)}`).join(" "), fill: "none", stroke: "#1f4e8c" });
   },
 
-  // The position that a click at x pixels or a step to a clip place plays from.
-  timeAt(px) {
+  // The position a click plays from, given as a fraction of the plot's shown
+  // width (the plot scales with its column, its drawing does not).
+  timeAt(fraction) {
     if (!this.trace) return 0;
-    return Math.max(0, Math.min(player.duration(), px / Number($("levels").getAttribute("width")) * this.trace.peakDb.length * this.trace.binSeconds));
+    return Math.max(0, Math.min(player.duration(), fraction * this.trace.peakDb.length * this.trace.binSeconds));
   },
 
   step(direction) {
@@ -48,7 +49,7 @@ export const levels = {
 export function wireLevels() {
   $("levels").addEventListener("click", (e) => {
     const box = $("levels").getBoundingClientRect();
-    player.seek(levels.timeAt(e.clientX - box.left));
+    player.seek(levels.timeAt((e.clientX - box.left) / box.width));
   });
   $("levels").addEventListener("keydown", (e) => {
     if (e.key !== "ArrowRight" && e.key !== "ArrowLeft") return;

@@ -31,6 +31,14 @@ test("the figures count the clip inside the chain as corvassa-render does and th
   await page.keyboard.press("ArrowRight");
   await expect.poll(position).toBeGreaterThan(before);
 
+  // In a narrower window the plot is narrower than its drawing; a click three quarters along
+  // still plays from three quarters into the piece.
+  await page.setViewportSize({ width: 1024, height: 900 });
+  const narrow = await page.locator("#levels").boundingBox();
+  expect(narrow.width).toBeLessThan(720);
+  await page.locator("#levels").click({ position: { x: narrow.width * 0.75, y: narrow.height / 2 } });
+  await expect(page.locator("#position")).toHaveText(/^7\.[45]\d s \/ 10\.00 s$/);
+
   // Values that keep the chain below full scale inside: no count, no warning, no mark.
   await page.selectOption("#preset", "warm");
   await h.settled(page);
