@@ -136,7 +136,7 @@ public final class SweepAnalysis {
 
         int pre = (int) Math.round(PRE_SECONDS * rate);
         int gate = (int) Math.round(gateMs / 1000 * rate);
-        int points = Spectra.powerOfTwoAtLeast(Math.max(2L * rate, 4L * (pre + gate)));
+        int points = PairedTransforms.powerOfTwoAtLeast(Math.max(2L * rate, 4L * (pre + gate)));
         double[][][] lin = gatedPair(ref, refPeak, h, peak, pre, gate, points);
         double[][] reference = lin[0];
         double[][] response = divide(lin[1], reference);
@@ -178,11 +178,11 @@ public final class SweepAnalysis {
         int ns = s.length;
         double[] inv = new double[ns];
         for (int n = 0; n < ns; n++) inv[n] = s[ns - 1 - n] * Math.exp(-n / (rate * l));
-        int size = Spectra.powerOfTwoAtLeast((long) y.length + ns);
-        double[][] z = Spectra.pair(size, y, s);
-        Spectra.forward(z);
-        double[][] w = Spectra.pair(size, inv, null);
-        Spectra.forward(w);
+        int size = PairedTransforms.powerOfTwoAtLeast((long) y.length + ns);
+        double[][] z = PairedTransforms.pair(size, y, s);
+        PairedTransforms.forward(z);
+        double[][] w = PairedTransforms.pair(size, inv, null);
+        PairedTransforms.forward(w);
         double largest = 0;
         for (int k = 0; k <= size / 2; k++) {
             int m = (size - k) & (size - 1);
@@ -221,7 +221,7 @@ public final class SweepAnalysis {
             z[0][m] = hRe + gIm;
             z[1][m] = -hIm + gRe;
         }
-        Spectra.inverse(z);
+        PairedTransforms.inverse(z);
         return z;
     }
 
@@ -313,11 +313,11 @@ public final class SweepAnalysis {
 
     /** The cross-correlation c[t] = sum of recording[n + t] marker[n], for t from 0. */
     private static double[] correlate(float[] recording, double[] marker) {
-        int size = Spectra.powerOfTwoAtLeast((long) recording.length + marker.length);
+        int size = PairedTransforms.powerOfTwoAtLeast((long) recording.length + marker.length);
         double[] x = new double[recording.length];
         for (int i = 0; i < x.length; i++) x[i] = recording[i];
-        double[][] z = Spectra.pair(size, x, marker);
-        Spectra.forward(z);
+        double[][] z = PairedTransforms.pair(size, x, marker);
+        PairedTransforms.forward(z);
         // A times the conjugate of B, from Z = A + iB; the result is real, so bin n - k is the conjugate of bin k.
         for (int k = 0; k <= size / 2; k++) {
             int m = (size - k) & (size - 1);
@@ -332,7 +332,7 @@ public final class SweepAnalysis {
             z[0][m] = re;
             z[1][m] = -im;
         }
-        Spectra.inverse(z);
+        PairedTransforms.inverse(z);
         return z[0];
     }
 
@@ -478,8 +478,8 @@ public final class SweepAnalysis {
             z[0][t + pre] = a[Math.floorMod(aPeak + t, a.length)] * w;
             z[1][t + pre] = b[Math.floorMod(bPeak + t, b.length)] * w;
         }
-        Spectra.forward(z);
-        return Spectra.split(z);
+        PairedTransforms.forward(z);
+        return PairedTransforms.split(z);
     }
 
     /** x / y bin by bin (up to half the transform). */

@@ -10,8 +10,8 @@ import org.apache.commons.math3.transform.TransformType;
  * b, and the inverse of a product of such spectra gives two real results in
  * its real and imaginary parts.
  */
-final class Spectra {
-    private Spectra() {}
+final class PairedTransforms {
+    private PairedTransforms() {}
 
     static int powerOfTwoAtLeast(long n) {
         int size = 1;
