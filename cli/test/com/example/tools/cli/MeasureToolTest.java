@@ -35,23 +35,11 @@ import org.junit.jupiter.params.provider.CsvSource;
 public class MeasureToolTest {
     @TempDir Path dir;
 
-    public static final class Result {
-        public final int status;
-        public final String out;
-        public final String err;
-
-        Result(int status, String out, String err) {
-            this.status = status;
-            this.out = out;
-            this.err = err;
-        }
-    }
-
-    static Result measure(String... args) {
+    static FitToolTest.Result measure(String... args) {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
         ByteArrayOutputStream err = new ByteArrayOutputStream();
         int status = MeasureTool.run(args, new PrintStream(out, true), new PrintStream(err, true));
-        return new Result(status, out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
+        return new FitToolTest.Result(status, out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
     }
 
     /** Writes a sweep file with the options given and returns the signal it holds. */
@@ -59,13 +47,13 @@ public class MeasureToolTest {
         List<String> args = new ArrayList<>(List.of("sweep", "-q"));
         args.addAll(Arrays.asList(options));
         args.add(file.toString());
-        Result r = measure(args.toArray(new String[0]));
+        FitToolTest.Result r = measure(args.toArray(new String[0]));
         assertEquals(0, r.status, r.err);
         return SweepFile.describedBy(file);
     }
 
     /** Analyses a recording; returns the response file read as the fit reads it, and the run. */
-    public static Result analyse(Path sweep, Path recording, Path response, String... options) {
+    public static FitToolTest.Result analyse(Path sweep, Path recording, Path response, String... options) {
         List<String> args = new ArrayList<>(List.of("analyse", "--sweep", sweep.toString(), recording.toString(),
                 "-o", response.toString()));
         args.addAll(Arrays.asList(options));
@@ -96,7 +84,7 @@ public class MeasureToolTest {
         Path sweep = dir.resolve("sweep.wav");
         sweep(sweep);
         Path response = dir.resolve("loop.txt");
-        Result r = analyse(sweep, sweep, response);
+        FitToolTest.Result r = analyse(sweep, sweep, response);
         assertEquals(0, r.status, r.err);
         assertTrue(r.out.contains("delay 0.00 ms"), r.out);
         assertTrue(r.out.contains("negligible, not corrected"), r.out);
@@ -128,7 +116,7 @@ public class MeasureToolTest {
         Path recording = dir.resolve("recording.wav");
         WavFiles.write(recording, 0, 1, 48000, speaker.record(signal));
         Path response = dir.resolve("speaker.txt");
-        Result r = analyse(sweep, recording, response, "--gate", "300", "--smooth", "none");
+        FitToolTest.Result r = analyse(sweep, recording, response, "--gate", "300", "--smooth", "none");
         assertEquals(0, r.status, r.err);
         double error = worstError(read(response), speaker::filtersDb, 50, 16000);
         assertTrue(error <= allowedDb, "worst error " + error + " dB\n" + r.out);
@@ -159,7 +147,7 @@ public class MeasureToolTest {
         Path recording = dir.resolve("recording.wav");
         WavFiles.write(recording, 0, 1, 48000, speaker.record(signal));
         Path gated = dir.resolve("gated.txt");
-        Result r = analyse(sweep, recording, gated, "--gate", String.valueOf(gateMs));
+        FitToolTest.Result r = analyse(sweep, recording, gated, "--gate", String.valueOf(gateMs));
         assertEquals(0, r.status, r.err);
         double error = worstError(read(gated), speaker::filtersDb, reliableHz, 16000);
         assertTrue(error <= allowedDb, "worst error " + error + " dB");
@@ -181,7 +169,7 @@ public class MeasureToolTest {
         WavFiles.write(recording, 0, 1, 48000, speaker.record(signal));
         Path response = dir.resolve("speaker.txt");
         Path csv = dir.resolve("speaker.csv");
-        Result r = analyse(sweep, recording, response, "--distortion", "--csv", csv.toString());
+        FitToolTest.Result r = analyse(sweep, recording, response, "--distortion", "--csv", csv.toString());
         assertEquals(0, r.status, r.err);
         double a = signal.amplitude();
         double fundamental = a + 0.75 * speaker.cube * a * a * a;
@@ -245,7 +233,7 @@ public class MeasureToolTest {
         }
         WavFiles.write(recording, 16, 1, rate, recorded);
         Path response = dir.resolve("speaker.txt");
-        Result r = analyse(sweep, recording, response, "--csv", dir.resolve("s.csv").toString());
+        FitToolTest.Result r = analyse(sweep, recording, response, "--csv", dir.resolve("s.csv").toString());
         assertEquals(2, r.status, r.err);
         assertEquals("", r.out);
         assertEquals(1, r.err.lines().count(), r.err);
@@ -267,7 +255,7 @@ public class MeasureToolTest {
         for (int i = 0; i < recorded.length; i++) recorded[i] = Math.max(-1, Math.min(1, recorded[i]));
         Path recording = dir.resolve("recording.wav");
         WavFiles.write(recording, 16, 1, 48000, recorded);
-        Result r = analyse(sweep, recording, dir.resolve("speaker.txt"));
+        FitToolTest.Result r = analyse(sweep, recording, dir.resolve("speaker.txt"));
         assertEquals(0, r.status, r.err);
         assertTrue(r.err.contains("warning: ") && r.err.contains("probably clipped"), r.err);
     }
@@ -287,7 +275,7 @@ public class MeasureToolTest {
         List<String> args = new ArrayList<>(List.of("sweep"));
         args.addAll(Arrays.asList(options.trim().split(" +")));
         args.add(file.toString());
-        Result r = measure(args.toArray(new String[0]));
+        FitToolTest.Result r = measure(args.toArray(new String[0]));
         assertEquals(status, r.status, r.err);
         if (status != 0) {
             assertEquals(1, r.err.lines().count(), r.err);

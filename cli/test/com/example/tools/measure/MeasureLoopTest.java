@@ -48,7 +48,7 @@ class MeasureLoopTest {
         Path first = dir.resolve("speaker.wav");
         WavFiles.write(first, 16, 1, 48000, speaker.record(signal));
         Path measured = dir.resolve("speaker.txt");
-        MeasureToolTest.Result m1 = MeasureToolTest.analyse(sweep, first, measured, "--plot",
+        FitToolTest.Result m1 = MeasureToolTest.analyse(sweep, first, measured, "--plot",
                 dir.resolve("measure-speaker.png").toString(), "--distortion");
         assertEquals(0, m1.status, m1.err);
 
@@ -83,7 +83,7 @@ class MeasureLoopTest {
         Path second = dir.resolve("corrected.wav");
         WavFiles.write(second, 16, 1, 48000, speaker.record(played));
         Path corrected = dir.resolve("corrected.txt");
-        MeasureToolTest.Result m2 = MeasureToolTest.analyse(sweep, second, corrected, "--plot",
+        FitToolTest.Result m2 = MeasureToolTest.analyse(sweep, second, corrected, "--plot",
                 dir.resolve("measure-corrected.png").toString());
         assertEquals(0, m2.status, m2.err);
 
